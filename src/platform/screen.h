@@ -1,0 +1,11 @@
+// The screen behind the emulated adapter: an SDL window or PNG files of the visible page.
+// Opened by initgraph and closed by closegraph; the key waits show the page through it.
+#pragma once
+
+#include <cstdint>
+
+// Opens the screen for the adapter (hercules non-zero: 720 × 348 mono, else 640 × 350 EGA).
+// Returns grOk or the kernel error code (no display for a window, PNG directory unusable).
+int16_t screen_open(int16_t hercules);
+void screen_close();
+bool screen_is_open();

@@ -1,0 +1,22 @@
+// The platform settings, read once from the LSQLAB_… environment variables at start-up.
+// A malformed value is a message on standard error and exit code 2 before the run starts.
+#pragma once
+
+#include <cstdint>
+
+enum class ScreenKind : int16_t { automatic, window, png };
+
+struct PlatformSettings {
+  int16_t hercules = 0;                    // LSQLAB_ADAPTER: 0 ega (default), 1 hercules
+  ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window or png
+  const char* png_dir = ".";               // LSQLAB_PNG_DIR: where png mode writes the pages
+  int16_t heap_limited = 0;                // 1 when LSQLAB_HEAP_LIMIT is set
+  uint32_t heap_limit = 0;                 // LSQLAB_HEAP_LIMIT: bytes in use at most
+  uint32_t heap_fail_at = 0;               // LSQLAB_HEAP_FAIL_AT: 1-based request to fail, 0 none
+};
+
+extern PlatformSettings platform_settings;
+
+// Reads and checks the settings and prepares the terminal's restoration on every way out.
+// Called once by the entry point before the run; exits with code 2 on a malformed setting.
+void platform_start();

@@ -1,0 +1,34 @@
+// Runs the lsqlab executable (or another program) as a child process for whole-run tests:
+// environment additions, standard input from a file or /dev/null, a working directory, and
+// the captured standard output, standard error and exit status.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RunResult {
+  std::string out;      // standard output, as bytes
+  std::string err;      // standard error
+  int exit_code = -1;   // exit status, or -1 when ended by a signal
+  int signal = 0;       // the signal that ended it, if any
+};
+
+struct RunOptions {
+  std::vector<std::pair<std::string, std::string>> env;  // set on top of the test's environment
+  std::vector<std::string> unset_env;                    // removed from it
+  std::string stdin_path = "/dev/null";
+  std::string work_dir;                                  // empty: the test's directory
+  std::vector<std::string> args;                         // after the program name
+};
+
+RunResult run_program(const std::string& path, const RunOptions& options = {});
+
+// The lsqlab executable of this build.
+inline RunResult run_lsqlab(const RunOptions& options = {}) { return run_program(LSQLAB_EXE, options); }
+
+// A fresh empty directory under the system's temporary directory; removed by the caller.
+std::string make_temp_dir();
+void remove_tree(const std::string& dir);
+
+std::string read_file(const std::string& path);
