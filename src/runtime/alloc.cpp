@@ -1,0 +1,116 @@
+// Guarded allocation, the two scratch blocks and the shortage report sorry.inf.
+#include "runtime/alloc.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp866.h"
+#include "platform/farheap.h"
+#include "runtime/termination.h"
+
+AllocState alloc_state;
+
+static constexpr auto ending_ov = cp866("ов");
+static constexpr auto ending_a = cp866("а");
+
+// clang-format off
+const char* const byte_endings[10] = {
+  ending_ov.bytes, "",              ending_a.bytes,  ending_a.bytes,  ending_a.bytes,   // 0-4
+  ending_ov.bytes, ending_ov.bytes, ending_ov.bytes, ending_ov.bytes, ending_ov.bytes,  // 5-9
+};
+// clang-format on
+
+static constexpr auto shortage_banner = cp866("\nНЕХВАТКА ОПЕРАТИВНОЙ ПАМЯТИ...  См. файл SORRY.INF\n");
+static constexpr auto attempt_text = cp866("Была сделана попытка заказать блок памяти размером в");
+static constexpr auto largest_free_text = cp866("максимальный же свободный блок имел размер в");
+static constexpr auto refused_text = cp866("увы, связный блок такого размера выделен быть не может");
+static constexpr auto apology_text = cp866("Извините, но работу программы пришлось прервать");
+static constexpr auto failed_format = cp866("%57s %lu байт%s;\n%s %lu байт%s.\n%52s.\n\n");
+static constexpr auto refused_format = cp866("%57s %lu байт%s;\n%s.\n%52s.\n\n");
+
+static constexpr const char* report_name = "sorry.inf";
+static constexpr const char* report_temp_name = "sorry.inf.part";
+
+// Formats the report when the heap refused the first scratch block itself, so that a
+// shortage is reported even before shortage_text_buf exists.
+static char shortage_reserve_buf[SCRATCH_BLOCK_BYTES];
+
+static const char* ending_of(uint32_t number) { return byte_endings[number % 10]; }
+
+[[noreturn]] static void report_failed_request(uint32_t size)
+{
+  termination_state.exit_message = shortage_banner.bytes;
+  const uint32_t free_bytes = farcoreleft();
+  report_shortage(failed_format, attempt_text.bytes, static_cast<unsigned long>(size),
+                  ending_of(size), largest_free_text.bytes,
+                  static_cast<unsigned long>(free_bytes), ending_of(free_bytes),
+                  apology_text.bytes);
+}
+
+// The scratch blocks come from the heap like any block; a refusal is reported as the
+// shortage it is instead of leaving the report without a buffer.
+static void take_scratch_blocks()
+{
+  alloc_state.shortage_text_buf = static_cast<char*>(farmalloc(SCRATCH_BLOCK_BYTES));
+  if (!alloc_state.shortage_text_buf)
+    report_failed_request(SCRATCH_BLOCK_BYTES);
+  alloc_state.row_image_buf = static_cast<uint8_t*>(farmalloc(SCRATCH_BLOCK_BYTES));
+  if (!alloc_state.row_image_buf)
+    report_failed_request(SCRATCH_BLOCK_BYTES);
+  alloc_state.scratch_pending = 0;
+}
+
+void* guarded_alloc(uint32_t size)
+{
+  if (alloc_state.scratch_pending)
+    take_scratch_blocks();
+  if (size > MAX_REQUEST) {
+    termination_state.exit_message = shortage_banner.bytes;
+    report_shortage(refused_format, attempt_text.bytes, static_cast<unsigned long>(size),
+                    ending_of(size), refused_text.bytes, apology_text.bytes);
+  }
+  void* block = farmalloc(size);
+  if (!block)
+    report_failed_request(size);
+  return block;
+}
+
+char* dup_string(const char* text)
+{
+  const size_t count = std::strlen(text);
+  auto* copy = static_cast<char*>(guarded_alloc(static_cast<uint32_t>(count + 1)));
+  std::memcpy(copy, text, count + 1);
+  return copy;
+}
+
+// Writes the text with DOS line ends into a temporary file and renames it over the report,
+// so that sorry.inf is either complete or left as it was.
+static void write_report_file(const char* text)
+{
+  std::FILE* file = std::fopen(report_temp_name, "wb");
+  if (!file)
+    return;
+  bool written = true;
+  for (const char* p = text; *p && written; ++p) {
+    if (*p == '\n')
+      written = std::fputc('\r', file) != EOF;
+    if (written)
+      written = std::fputc(*p, file) != EOF;
+  }
+  if (std::fclose(file) != 0)
+    written = false;
+  if (!written || std::rename(report_temp_name, report_name) != 0)
+    std::remove(report_temp_name);
+}
+
+[[noreturn]] void report_shortage(const char* format, ...)
+{
+  char* buffer = alloc_state.shortage_text_buf ? alloc_state.shortage_text_buf : shortage_reserve_buf;
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, SCRATCH_BLOCK_BYTES, format, args);
+  va_end(args);
+  write_report_file(buffer);
+  terminate(5);
+}

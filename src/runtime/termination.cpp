@@ -1,0 +1,42 @@
+// Orderly termination and the two key waits.
+#include "runtime/termination.h"
+
+#include <cstdlib>
+
+#include "platform/console.h"
+
+TerminationState termination_state;
+
+static constexpr int16_t CTRL_C = 3;
+
+[[noreturn]] void terminate(int16_t code)
+{
+  if (termination_state.exit_hook)
+    termination_state.exit_hook();
+  if (termination_state.exit_message) {
+    clrscr();
+    cputs(termination_state.exit_message);
+  }
+  std::exit(code);
+}
+
+int16_t wait_key()
+{
+  const int16_t c = getch();
+  if (c == 0)
+    return getch();  // an extended key is never Ctrl-C
+  if (c == CTRL_C)
+    std::exit(5);  // text mode: no hook to run, no message to show
+  return c;
+}
+
+void read_key()
+{
+  const int16_t c = getch();
+  if (c == 0) {
+    getch();
+    return;
+  }
+  if (c == CTRL_C)
+    terminate(5);  // through the hook, so that text mode comes back first
+}
