@@ -1,0 +1,38 @@
+// The three calls through which the charts measure, draw and format mark-up texts; all of
+// them run render_markup, which does the layout and, when drawing, the transfer.
+#include "text/output.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/bgi.h"
+#include "text/markup.h"
+
+char text_format_buffer[TEXT_FORMAT_BYTES] = {};
+
+int16_t text_width(const char* text)
+{
+  int16_t x = 0;
+  int16_t y = 0;
+  render_markup(&x, &y, text, 1);
+  return x;
+}
+
+// Leaves the kernel's current position just right of the last line, at the top of its band.
+void text_at(int16_t x, int16_t y, const char* text)
+{
+  if (text[0] == '\0')
+    return;
+  render_markup(&x, &y, text, 0);
+  moveto(x, y);
+}
+
+// A formatted text longer than the buffer is cut to it rather than written past its end.
+void text_printf(int16_t x, int16_t y, const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text_format_buffer, sizeof text_format_buffer, format, args);
+  va_end(args);
+  text_at(x, y, text_format_buffer);
+}
