@@ -1,0 +1,164 @@
+#include "chart/nice_scale.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double ZERO_PULL = 0.2;       // near end within 0.2 · span of zero: widen to zero
+constexpr double MARGIN = 0.14;         // the origin may lie 0.14 · span outside the range
+constexpr double DECADE_DIVISOR = 10.0;
+constexpr double PER_MILLE = 1000.0;
+constexpr int16_t INTERVAL_LIMIT = 12;
+
+// Step candidates in thousandths of the decade, and the upper bounds of classes 0 ... 3.
+constexpr double STEP_TABLE[5] = {10.0, 20.0, 25.0, 50.0, 100.0};
+constexpr double CLASS_BOUND[4] = {120.0, 240.0, 300.0, 600.0};
+
+// Digit search tree over 1 ... 9 with root 5: the digit to try next when J · unit lies
+// above the widened top (lower) or below the widened bottom (higher); 0 ends the decade.
+constexpr int16_t DIGIT_LOWER[10] = {0, 0, 1, 0, 3, 2, 0, 0, 6, 0};
+constexpr int16_t DIGIT_HIGHER[10] = {0, 0, 4, 0, 0, 8, 7, 0, 9, 0};
+
+// Magnitudes the arithmetic below handles without overflow or underflow of its powers of
+// ten; values outside them (and non-finite ones) get the both-zero grid.
+constexpr double LARGEST_VALUE = 1e290;
+constexpr double SMALLEST_VALUE = 1e-290;
+
+// 10^k as the nearest double: exact products of ten up to 10^22, and one correctly
+// rounded division for the negative powers in that range.
+double power_of_ten(int k)
+{
+  double p = 1.0;
+  for (int i = 0; i < (k < 0 ? -k : k); ++i)
+    p *= 10.0;
+  return k < 0 ? 1.0 / p : p;
+}
+
+int decade_exponent(double value) { return static_cast<int>(std::ceil(std::log10(value))); }
+
+bool usable_value(double v)
+{
+  const double m = std::fabs(v);
+  return std::isfinite(v) && m < LARGEST_VALUE && (m == 0.0 || m > SMALLEST_VALUE);
+}
+
+NiceScale both_zero_grid() { return {0.0, ZERO_PULL, 10, 5}; }
+
+// Origin search on 0 < w <= v: one digit of the decade unit where one fits, otherwise
+// digits found decade by decade, each below the bottom taken and the search refined.
+double search_origin(double w, double v, double unit)
+{
+  double s = 0.0;
+  double last_below = 0.0;
+  int16_t digit = 5;
+  while (unit > 0.0) {
+    if (digit == 0) {
+      s = s + last_below;
+      w = w - last_below;
+      v = v - last_below;
+      last_below = 0.0;
+      unit = unit / 10.0;
+      digit = 5;
+      continue;
+    }
+    const double o = digit * unit;
+    if (o > v) {
+      digit = DIGIT_LOWER[digit];
+    } else if (o < w) {
+      last_below = o;
+      digit = DIGIT_HIGHER[digit];
+    } else {
+      return s + o;
+    }
+  }
+  return s + w;  // unit underflowed; cannot happen within the usable magnitudes
+}
+
+int16_t step_class(double per_mille)
+{
+  int16_t c = 0;
+  while (c < 4 && per_mille > CLASS_BOUND[c])
+    ++c;
+  return c;
+}
+
+}  // namespace
+
+NiceScale nice_scale(double a, double b)
+{
+  if (!usable_value(a) || !usable_value(b))
+    return both_zero_grid();
+  double lo = a;
+  double hi = b;
+  if (b < a) {
+    lo = b;
+    hi = a;
+  }
+
+  // Zero becomes the origin when the range touches, straddles or nearly reaches it.
+  bool mirrored = false;
+  bool far_from_zero = false;
+  if (lo >= 0.0) {
+    const double t = lo - (hi - lo) * ZERO_PULL;
+    if (t > 0.0)
+      far_from_zero = true;
+    else if (hi == 0.0)
+      return both_zero_grid();
+    else
+      lo = 0.0;
+  } else if (hi <= 0.0) {
+    const double t = hi + (hi - lo) * ZERO_PULL;
+    if (t < 0.0) {
+      const double m = lo;
+      lo = -hi;
+      hi = -m;
+      mirrored = true;
+      far_from_zero = true;
+    } else {
+      hi = 0.0;
+    }
+  }
+
+  double origin = 0.0;
+  if (far_from_zero) {
+    const double w = lo - (hi - lo) * MARGIN;
+    const double v = hi + (hi - lo) * MARGIN;
+    const double unit = power_of_ten(decade_exponent(v)) / DECADE_DIVISOR;
+    if (w <= unit) {
+      origin = unit;
+    } else if (w == v) {
+      return {0.0, unit, 10, static_cast<int16_t>(mirrored ? 10 : 0)};
+    } else {
+      origin = search_origin(w, v, unit);
+    }
+    if (origin < lo)
+      lo = origin;
+    if (origin > hi)
+      hi = origin;
+    if (mirrored) {
+      const double m = lo;
+      lo = -hi;
+      hi = -m;
+      origin = -origin;
+    }
+    lo = lo - origin;
+    hi = hi - origin;
+  }
+
+  const double diff = hi - lo;
+  const double decade = power_of_ten(decade_exponent(diff));
+  const double per_mille = diff / decade * PER_MILLE;
+  int16_t c = step_class(per_mille);
+  double step = 0.0;
+  int16_t below = 0;
+  int16_t above = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    step = STEP_TABLE[c] / PER_MILLE * decade;
+    below = static_cast<int16_t>(std::ceil(-lo / step));
+    above = static_cast<int16_t>(std::ceil(hi / step));
+    if (below + above <= INTERVAL_LIMIT || c == 4)
+      break;
+    ++c;
+  }
+  return {origin, step, static_cast<int16_t>(below + above), below};
+}

@@ -1,0 +1,167 @@
+#include "chart/page.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "chart/plot.h"
+#include "chart/trace.h"
+#include "graphics/graph.h"
+#include "graphics/primitives.h"
+#include "platform/bgi.h"
+#include "runtime/termination.h"
+#include "text/output.h"
+
+namespace {
+
+constexpr int16_t PLOT_LEFT = 130;  // pixel ranges handed to the axis set-up
+constexpr int16_t PLOT_RIGHT = 600;
+constexpr int16_t PLOT_TOP = 26;
+constexpr int16_t PLOT_BOTTOM = 306;
+constexpr int16_t GRID_COLOR_EGA = 8;
+constexpr int16_t GRID_COLOR_HERCULES = 15;
+constexpr int16_t LABEL_COLOR = 15;
+constexpr double MIN_VERTICAL_SPAN = 0.01;
+constexpr int16_t TITLE_ROW = 328;
+constexpr int16_t TITLE_BUFFER_BYTES = 200;
+constexpr int16_t MARKER_ROWS = 5;
+
+// clang-format off
+// Sample marker: a 7 x 5 ring with an empty centre, bit 7 of each row at (dx, dy).
+//   row  dy  dx  pattern    . . # # # . .
+constexpr int8_t MARKER_DY[MARKER_ROWS] = {-2, -1, 0, 1, 2};
+constexpr int8_t MARKER_DX[MARKER_ROWS] = {-1, -2, -3, -2, -1};
+constexpr uint8_t MARKER_PATTERN[MARKER_ROWS] = {
+  0xE0,  // . . # # # . .
+  0x88,  // . # . . . # .
+  0x82,  // # . . . . . #
+  0x88,  // . # . . . # .
+  0xE0,  // . . # # # . .
+};
+// clang-format on
+
+// The title: "<variant word><variant>.  <caption><label>[#<index#=](<argument>)".
+void compose_title(char* title, int16_t variant, const char* arg_name, const char* func_label,
+                   int16_t index)
+{
+  const PlotState& p = plot_state;
+  const char* const none = "";
+  if (variant >= 0 && index >= 0)
+    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%1i.  %s%s#<%1i#=(%s)%s", p.title_variant_word,
+                  variant, p.title_caption, func_label, index, arg_name, none);
+  else if (variant >= 0)
+    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%1i.  %s%s(%s)%s", p.title_variant_word, variant,
+                  p.title_caption, func_label, arg_name, none);
+  else if (index >= 0)
+    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%s#<%1i#=(%s)%s", p.title_caption, func_label,
+                  index, arg_name, none);
+  else
+    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%s(%s)%s", p.title_caption, func_label, arg_name,
+                  none);
+}
+
+void widen_range(double v, double& lo, double& hi)
+{
+  if (v < lo)
+    lo = v;
+  else if (v > hi)
+    hi = v;
+}
+
+// Smallest and largest value of both series.
+void vertical_range(const double* series1, const double* series2, int16_t steps, double& lo,
+                    double& hi)
+{
+  lo = series1[0];
+  hi = series1[0];
+  for (int16_t j = 0; j <= steps; ++j) {
+    widen_range(series1[j], lo, hi);
+    widen_range(series2[j], lo, hi);
+  }
+}
+
+// Each pixel column's value by linear interpolation between the tabulated points; columns
+// beyond either end continue the end interval's line.
+void trace_curves(double x_min, double x_max, const double* series1, const double* series2,
+                  int16_t steps)
+{
+  const PlotState& p = plot_state;
+  const double h = (x_max - x_min) / steps;
+  const double inv = steps / (x_max - x_min);
+  const int16_t last = static_cast<int16_t>(steps - 1);
+  double values[SERIES_COUNT] = {};
+  for (int16_t c = 0; c < p.column_count; ++c) {
+    const double t = (c - p.x_origin_px) * p.x_units_per_px + p.x_origin - x_min;
+    const double jd = std::floor(t * inv);
+    int16_t j = 0;
+    if (jd >= last)
+      j = last;
+    else if (jd > 0.0)
+      j = static_cast<int16_t>(jd);
+    const double f = (t - j * h) / h;
+    values[0] = series1[j] + (series1[j + 1] - series1[j]) * f;
+    values[1] = series2[j] + (series2[j + 1] - series2[j]) * f;
+    plot_trace(c, values);
+  }
+}
+
+// Column of abscissa x: truncated toward zero, held within the row limit like rows are.
+int16_t marker_column(double x)
+{
+  const PlotState& p = plot_state;
+  double n = std::trunc((x - p.x_origin) / p.x_units_per_px);
+  if (!(n > -PLOT_ROW_LIMIT))
+    n = -PLOT_ROW_LIMIT;
+  if (n > PLOT_ROW_LIMIT)
+    n = PLOT_ROW_LIMIT;
+  return static_cast<int16_t>(p.frame_left + p.x_origin_px + n);
+}
+
+void stamp_markers()
+{
+  const SampleMarkers& m = plot_state.sample_markers;
+  if (m.count == 0)
+    return;
+  set_draw_color(m.color);
+  for (int16_t i = 0; i < m.count; ++i)
+    stamp_pattern(marker_column(m.x[i]), plot_value_row(m.y[i]), MARKER_DX, MARKER_DY,
+                  MARKER_PATTERN, MARKER_ROWS);
+}
+
+}  // namespace
+
+void plot_page(int16_t variant, double x_min, double x_max, const double* series1,
+               const double* series2, int16_t steps, const char* arg_name,
+               const char* func_label, int16_t index, int16_t color1, int16_t color2)
+{
+  graph_ensure_open();
+  cleardevice();
+  const int16_t grid_color = graph_state.hercules != 0 ? GRID_COLOR_HERCULES : GRID_COLOR_EGA;
+  const int16_t entry_color = graph_state.logical_color;
+  set_draw_color(LABEL_COLOR);
+
+  plot_reset();
+  plot_set_x_axis(x_min, x_max, PLOT_LEFT, PLOT_RIGHT);
+  double lo = 0.0;
+  double hi = 0.0;
+  vertical_range(series1, series2, steps, lo, hi);
+  if (hi - lo < MIN_VERTICAL_SPAN)
+    hi = lo + MIN_VERTICAL_SPAN;
+  plot_set_y_axis(lo, hi, PLOT_TOP, PLOT_BOTTOM);
+  plot_draw_axes(grid_color, LABEL_COLOR);
+
+  // The composed title is itself the format: the system's texts hold no per cent sign.
+  char title[TITLE_BUFFER_BYTES];
+  compose_title(title, variant, arg_name, func_label, index);
+  const int16_t width = text_width(title);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+  text_printf(static_cast<int16_t>((graph_state.max_x - width) / 2), TITLE_ROW, title);
+#pragma GCC diagnostic pop
+
+  plot_series_color(0, color1);
+  plot_series_color(1, color2);
+  trace_curves(x_min, x_max, series1, series2, steps);
+  stamp_markers();
+  read_key();
+  set_draw_color(entry_color);
+}
