@@ -3,3 +3,11 @@
 
 // The program's main sequence; it never returns (the run ends in terminate).
 [[noreturn]] void lsqlab_main();
+
+// The steps of the run, in their order.
+// x range and nodes 0, 1, ..., 10 by repeated addition, then the interpolant's slopes.
+void prepare_nodes();
+// The least-squares fit with its report; a failed decomposition ends the run with code 7.
+void fit_or_end();
+// G and F at the 161 grid points into g and f, every 8th point printed as a table row.
+void tabulate(double* g, double* f);

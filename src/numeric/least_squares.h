@@ -12,6 +12,10 @@ int16_t fit_least_squares(int16_t m, int16_t n);
 void sv_diagnostics(const double* w, int16_t n, double tol, double* norm, double* smallest,
                     double* rcond, int16_t* rank);
 
+// The coefficient lines of the report: an empty line, then "C:" and at most six values a
+// line, each further line indented by two blanks.
+void print_coefficients(const double* c, int16_t n);
+
 // x = V·diag(1/w_j)·Uᵀ·b over the singular values above tol.
 void sv_solve(const double* u, const double* w, const double* v, const double* b, int16_t m,
               int16_t n, double tol, double* x);
