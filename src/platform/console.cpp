@@ -1,0 +1,128 @@
+// The console on standard output and the key waits on standard input (or the screen's
+// window while graphics is open). Output is formatted in CP866 and converted to UTF-8.
+#include "platform/console.h"
+
+#include "platform/cp866.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct ConsoleState {
+  int16_t pending_code = -1;  // an extended key's second code, owed to the next getch; -1 none
+};
+
+ConsoleState console;
+
+// Writes CP866 bytes to standard output as UTF-8, a chunk at a time.
+void write_cp866(const char* text, std::size_t length)
+{
+  char chunk[1024];
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (used + 3 > sizeof chunk) {
+      std::fwrite(chunk, 1, used, stdout);
+      used = 0;
+    }
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      chunk[used++] = static_cast<char>(byte);
+      continue;
+    }
+    const char32_t code = cp866_upper_half[byte - 0x80];  // all below U+10000
+    if (code < 0x800) {
+      chunk[used++] = static_cast<char>(0xC0 | (code >> 6));
+      chunk[used++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      chunk[used++] = static_cast<char>(0xE0 | (code >> 12));
+      chunk[used++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      chunk[used++] = static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  std::fwrite(chunk, 1, used, stdout);
+}
+
+// A key from the screen while graphics is open, else from standard input.
+int wait_for_key()
+{
+  if (screen_is_open())
+    return screen_wait_key();
+  keyboard_begin_wait();
+  const int key = keyboard_read_key();
+  keyboard_end_wait();
+  return key;
+}
+
+}  // namespace
+
+int vcprintf(const char* format, va_list args)
+{
+  char small[1024];
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(small, sizeof small, format, args);
+  if (length < 0) {
+    va_end(again);
+    return length;
+  }
+  if (static_cast<std::size_t>(length) < sizeof small) {
+    write_cp866(small, static_cast<std::size_t>(length));
+  } else {
+    char* large = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+    if (large) {
+      std::vsnprintf(large, static_cast<std::size_t>(length) + 1, format, again);
+      write_cp866(large, static_cast<std::size_t>(length));
+      std::free(large);
+    }
+  }
+  va_end(again);
+  return length;
+}
+
+int cprintf(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  const int length = vcprintf(format, args);
+  va_end(args);
+  return length;
+}
+
+void cputs(const char* text)
+{
+  std::size_t length = 0;
+  while (text[length])
+    ++length;
+  write_cp866(text, length);
+}
+
+void clrscr()
+{
+  if (!isatty(1))
+    return;
+  std::fputs("\x1b[H\x1b[2J", stdout);
+  std::fflush(stdout);
+}
+
+int16_t getch()
+{
+  if (console.pending_code >= 0) {
+    const int16_t code = console.pending_code;
+    console.pending_code = -1;
+    return code;
+  }
+  std::fflush(stdout);  // what was written must be seen before the wait
+  const int key = wait_for_key();
+  if (key == KEY_END_OF_INPUT)
+    return 13;  // an ended input acts as a key press, so a run without input goes through
+  if (key >= KEY_EXTENDED) {
+    console.pending_code = static_cast<int16_t>(key - KEY_EXTENDED);
+    return 0;
+  }
+  return static_cast<int16_t>(key);
+}

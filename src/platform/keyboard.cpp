@@ -1,0 +1,263 @@
+// Key decoding from terminal escape sequences and UTF-8, and the terminal's raw mode with
+// its restoration on exit and on signals.
+#include "platform/keyboard.h"
+
+#include "platform/cp866.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+// clang-format off
+// PC extended codes of the keys the terminals send as sequences.
+constexpr int PC_UP = 72, PC_DOWN = 80, PC_LEFT = 75, PC_RIGHT = 77;
+constexpr int PC_HOME = 71, PC_END = 79, PC_PGUP = 73, PC_PGDN = 81, PC_INS = 82, PC_DEL = 83;
+constexpr int PC_F1 = 59, PC_F5 = 63, PC_F6 = 64, PC_F10 = 68, PC_F11 = 133, PC_F12 = 134;
+// clang-format on
+
+constexpr int ESC = 27;
+constexpr int MAX_SEQUENCE_BYTES = 32;  // longer runs are not key sequences; stop swallowing
+
+struct TerminalState {
+  int16_t is_terminal = 0;                 // 1 when standard input is a terminal
+  termios saved{};                         // its settings before the first wait
+  volatile sig_atomic_t raw_active = 0;    // 1 while a wait holds the terminal in raw mode
+  int16_t input_ended = 0;                 // 1 once standard input has reported its end
+  KeyDecoder decoder;                      // the decoder of standard input
+};
+
+TerminalState terminal;
+
+int read_byte_from(KeyDecoder* decoder, ByteReader read_byte, int wait_ms)
+{
+  if (decoder->pushed_back != KEY_NO_BYTE) {
+    const int byte = decoder->pushed_back;
+    decoder->pushed_back = KEY_NO_BYTE;
+    return byte;
+  }
+  return read_byte(wait_ms);
+}
+
+// Final letter of a CSI or SS3 sequence without a number: arrows, Home, End, F1–F4.
+int extended_from_letter(int final_byte)
+{
+  switch (final_byte) {
+    case 'A': return KEY_EXTENDED + PC_UP;
+    case 'B': return KEY_EXTENDED + PC_DOWN;
+    case 'C': return KEY_EXTENDED + PC_RIGHT;
+    case 'D': return KEY_EXTENDED + PC_LEFT;
+    case 'H': return KEY_EXTENDED + PC_HOME;
+    case 'F': return KEY_EXTENDED + PC_END;
+    case 'P': return KEY_EXTENDED + PC_F1;
+    case 'Q': return KEY_EXTENDED + PC_F1 + 1;
+    case 'R': return KEY_EXTENDED + PC_F1 + 2;
+    case 'S': return KEY_EXTENDED + PC_F1 + 3;
+    default: return ESC;
+  }
+}
+
+// "CSI n ~" as xterm, rxvt and the Linux console send it.
+int extended_from_tilde(int number)
+{
+  switch (number) {
+    case 1: case 7: return KEY_EXTENDED + PC_HOME;
+    case 2: return KEY_EXTENDED + PC_INS;
+    case 3: return KEY_EXTENDED + PC_DEL;
+    case 4: case 8: return KEY_EXTENDED + PC_END;
+    case 5: return KEY_EXTENDED + PC_PGUP;
+    case 6: return KEY_EXTENDED + PC_PGDN;
+    case 11: case 12: case 13: case 14: case 15: return KEY_EXTENDED + PC_F1 + (number - 11);
+    case 17: case 18: case 19: case 20: case 21: return KEY_EXTENDED + PC_F6 + (number - 17);
+    case 23: return KEY_EXTENDED + PC_F11;
+    case 24: return KEY_EXTENDED + PC_F12;
+    default: return ESC;
+  }
+}
+
+// The rest of a sequence after "Esc [" or "Esc O": parameters (digits and ';', of which the
+// first number counts and modifiers are ignored), then one final byte 0x40–0x7E.
+int decode_sequence(KeyDecoder* decoder, ByteReader read_byte, int wait_ms, bool csi)
+{
+  int first_number = -1;
+  bool in_first = true;
+  for (int n = 0; n < MAX_SEQUENCE_BYTES; ++n) {
+    const int byte = read_byte_from(decoder, read_byte, wait_ms);
+    if (byte < 0)
+      return ESC;  // cut short: swallowed as one unknown key
+    if (byte >= '0' && byte <= '9') {
+      if (in_first)
+        first_number = (first_number < 0 ? 0 : first_number) * 10 + (byte - '0');
+      if (first_number > 9999)
+        first_number = 9999;
+      continue;
+    }
+    if (byte >= 0x20 && byte <= 0x3F) {  // ';' and other parameter or intermediate bytes
+      in_first = false;
+      continue;
+    }
+    if (byte == '[' && csi && n == 0) {  // Linux console F1–F5: "Esc [ [ A" … "Esc [ [ E"
+      const int letter = read_byte_from(decoder, read_byte, wait_ms);
+      return (letter >= 'A' && letter <= 'E') ? KEY_EXTENDED + PC_F1 + (letter - 'A') : ESC;
+    }
+    if (byte >= 0x40 && byte <= 0x7E) {
+      if (byte == '~')
+        return csi ? extended_from_tilde(first_number) : ESC;
+      return extended_from_letter(byte);
+    }
+    decoder->pushed_back = byte;  // a control or high byte cannot be in a sequence: a new key
+    return ESC;
+  }
+  return ESC;
+}
+
+// A UTF-8 character from its lead byte; malformed input is '?' and its stray byte is kept.
+int decode_utf8(KeyDecoder* decoder, ByteReader read_byte, int wait_ms, int lead)
+{
+  int extra = 0;
+  char32_t code = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1;
+    code = static_cast<char32_t>(lead & 0x1F);
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2;
+    code = static_cast<char32_t>(lead & 0x0F);
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3;
+    code = static_cast<char32_t>(lead & 0x07);
+  } else {
+    return '?';  // a continuation byte or an invalid lead
+  }
+  for (int k = 0; k < extra; ++k) {
+    const int byte = read_byte_from(decoder, read_byte, wait_ms);
+    if (byte < 0 || (byte & 0xC0) != 0x80) {
+      if (byte >= 0)
+        decoder->pushed_back = byte;
+      return '?';
+    }
+    code = (code << 6) | static_cast<char32_t>(byte & 0x3F);
+  }
+  const int cp866_code = code < 0x80 ? -1 : cp866_from_unicode(code);  // overlong forms too
+  return cp866_code < 0 ? '?' : cp866_code;
+}
+
+// Reads standard input, waiting at most wait_ms (negative: without limit).
+int read_stdin_byte(int wait_ms)
+{
+  for (;;) {
+    if (wait_ms >= 0) {
+      pollfd fd = {0, POLLIN, 0};
+      const int ready = poll(&fd, 1, wait_ms);
+      if (ready < 0 && errno == EINTR)
+        continue;
+      if (ready == 0)
+        return KEY_NO_BYTE;
+    }
+    unsigned char byte = 0;
+    const ssize_t n = read(0, &byte, 1);
+    if (n == 1)
+      return byte;
+    if (n < 0 && errno == EINTR)
+      continue;
+    return KEY_END_OF_INPUT;  // end of input, or an error (a hung-up terminal) that ends it
+  }
+}
+
+void restore_terminal_if_raw()
+{
+  if (terminal.raw_active) {
+    tcsetattr(0, TCSANOW, &terminal.saved);
+    terminal.raw_active = 0;
+  }
+}
+
+// Terminating and crash signals: give the terminal back, then die of the signal as before.
+// Only async-signal-safe calls here.
+void on_fatal_signal(int signal_number)
+{
+  if (terminal.raw_active)
+    tcsetattr(0, TCSANOW, &terminal.saved);
+  std::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void install_signal_restoration()
+{
+  static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  struct sigaction action {};
+  action.sa_handler = on_fatal_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (const int s : signals)
+    sigaction(s, &action, nullptr);
+}
+
+}  // namespace
+
+int decode_key(KeyDecoder* decoder, ByteReader read_byte, int escape_wait_ms)
+{
+  const int byte = read_byte_from(decoder, read_byte, -1);
+  if (byte == KEY_END_OF_INPUT || byte == KEY_NO_BYTE)
+    return KEY_END_OF_INPUT;
+  if (byte == '\n' || byte == '\r')
+    return 13;
+  if (byte == 0x7F)
+    return 8;
+  if (byte >= 0x80)
+    return decode_utf8(decoder, read_byte, escape_wait_ms, byte);
+  if (byte != ESC)
+    return byte;
+  const int next = read_byte_from(decoder, read_byte, escape_wait_ms);
+  if (next == '[' || next == 'O')
+    return decode_sequence(decoder, read_byte, escape_wait_ms, next == '[');
+  if (next >= 0)
+    decoder->pushed_back = next;
+  return ESC;
+}
+
+void terminal_prepare()
+{
+  terminal.is_terminal = (isatty(0) && tcgetattr(0, &terminal.saved) == 0) ? 1 : 0;
+  std::atexit(restore_terminal_if_raw);
+  install_signal_restoration();
+}
+
+void keyboard_begin_wait()
+{
+  if (!terminal.is_terminal || terminal.raw_active)
+    return;
+  termios raw = terminal.saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON | ISIG | IEXTEN));
+  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  terminal.raw_active = 1;  // before the change, so a signal in between still restores
+  tcsetattr(0, TCSANOW, &raw);
+}
+
+void keyboard_end_wait() { restore_terminal_if_raw(); }
+
+bool keyboard_input_ready(int wait_ms)
+{
+  if (terminal.input_ended || terminal.decoder.pushed_back != KEY_NO_BYTE)
+    return true;
+  pollfd fd = {0, POLLIN, 0};
+  return poll(&fd, 1, wait_ms) > 0;
+}
+
+int keyboard_read_key()
+{
+  if (terminal.input_ended)
+    return KEY_END_OF_INPUT;
+  const int key = decode_key(&terminal.decoder, read_stdin_byte, terminal.is_terminal ? ESCAPE_WAIT_MS : -1);
+  if (key == KEY_END_OF_INPUT)
+    terminal.input_ended = 1;
+  return key;
+}
+
+bool keyboard_input_ended() { return terminal.input_ended != 0; }

@@ -1,0 +1,45 @@
+// Keyboard and terminal of the console stand-in: standard input read byte by byte and
+// decoded into DOS key codes (escape sequences into PC extended codes, UTF-8 into CP866),
+// with the terminal in raw mode only during a wait and restored on every way out.
+#pragma once
+
+#include <cstdint>
+
+constexpr int KEY_EXTENDED = 0x100;    // added to a PC extended code: 0 then the code
+constexpr int KEY_END_OF_INPUT = -1;   // standard input has ended
+constexpr int KEY_NO_BYTE = -2;        // a byte reader's answer when nothing came in time
+constexpr int ESCAPE_WAIT_MS = 50;     // how long a terminal's Esc waits for a sequence to follow
+
+// The next input byte (0–255), KEY_END_OF_INPUT, or KEY_NO_BYTE after wait_ms milliseconds
+// without one; wait_ms < 0 waits as long as it takes.
+using ByteReader = int (*)(int wait_ms);
+
+// The decoder's memory between keys: a byte read ahead that starts the next key.
+struct KeyDecoder {
+  int pushed_back = KEY_NO_BYTE;  // KEY_NO_BYTE, or a byte to be read again
+};
+
+// Decodes one key: an ordinary code 0–255, KEY_EXTENDED + a PC extended code, or
+// KEY_END_OF_INPUT. After an Esc each further byte of a sequence is awaited escape_wait_ms
+// (negative: forever, as on a pipe, where the end of input or another byte ends a lone Esc).
+// Line feed and carriage return are both Enter (13); DEL is Backspace (8); an unknown
+// sequence counts as one Esc key (27); a UTF-8 character is its CP866 code or '?'.
+int decode_key(KeyDecoder* decoder, ByteReader read_byte, int escape_wait_ms);
+
+// Remembers the terminal's settings and installs their restoration at exit and on the
+// terminating and crash signals. Called once at start-up.
+void terminal_prepare();
+
+// A wait on standard input: raw mode for its duration when it is a terminal.
+void keyboard_begin_wait();
+void keyboard_end_wait();
+
+// True when a key from standard input can be read without blocking beyond wait_ms
+// (also at the end of input, which keyboard_read_key then reports).
+bool keyboard_input_ready(int wait_ms);
+
+// One key from standard input (see decode_key); KEY_END_OF_INPUT once the input has ended.
+int keyboard_read_key();
+
+// True once standard input has reported its end.
+bool keyboard_input_ended();

@@ -1,0 +1,47 @@
+// The visible page (page 0 of the display memory) as a picture: its pixels as palette
+// indices, the adapters' palettes, and a palette PNG of it carrying the pixel aspect of the
+// 4:3 screens these modes were made for.
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t EGA_WIDTH = 640;
+constexpr int16_t EGA_HEIGHT = 350;
+constexpr int16_t HERC_WIDTH = 720;
+constexpr int16_t HERC_HEIGHT = 348;
+constexpr uint32_t PAGE_PIXELS_MAX = 720u * 350u;  // room for either adapter's page
+
+// clang-format off
+// The standard EGA colours as 0xRRGGBB, by colour number.
+inline constexpr uint32_t ega_palette_rgb[16] = {
+  0x000000,  //  0 black
+  0x0000AA,  //  1 blue
+  0x00AA00,  //  2 green
+  0x00AAAA,  //  3 cyan
+  0xAA0000,  //  4 red
+  0xAA00AA,  //  5 magenta
+  0xAA5500,  //  6 brown
+  0xAAAAAA,  //  7 light grey
+  0x555555,  //  8 dark grey
+  0x5555FF,  //  9 light blue
+  0x55FF55,  // 10 light green
+  0x55FFFF,  // 11 light cyan
+  0xFF5555,  // 12 light red
+  0xFF55FF,  // 13 light magenta
+  0xFFFF55,  // 14 yellow
+  0xFFFFFF,  // 15 white
+};
+// Hercules: 0 dark, 1 lit.
+inline constexpr uint32_t herc_palette_rgb[2] = {0x000000, 0xFFFFFF};
+// clang-format on
+
+inline int16_t page_width(int16_t hercules) { return hercules ? HERC_WIDTH : EGA_WIDTH; }
+inline int16_t page_height(int16_t hercules) { return hercules ? HERC_HEIGHT : EGA_HEIGHT; }
+
+// Fills indices (width × height, row after row) with the colour number of each pixel of
+// page 0: EGA 0–15 from the four planes, Hercules 0 or 1 from its interleaved banks.
+void visible_page_indices(int16_t hercules, uint8_t* indices);
+
+// Writes page 0 as dir/name, through a temporary file in dir renamed at the end, so no
+// half-written picture is ever left under the name. False when it could not be written.
+bool write_page_png(const char* dir, const char* name, int16_t hercules);

@@ -1,0 +1,281 @@
+// The screen: page 0 of the display memory shown in an SDL window (nearest scaling,
+// letterboxed to 4:3, resizable) or written as PNG files at every key wait.
+#include "platform/screen.h"
+
+#include "platform/bgi.h"
+#include "platform/cp866.h"
+#include "platform/keyboard.h"
+#include "platform/png_writer.h"
+#include "platform/settings.h"
+
+#include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int WINDOW_START_WIDTH = 933;   // 4:3 at 700 rows
+constexpr int WINDOW_START_HEIGHT = 700;
+constexpr int STDIN_POLL_MS = 10;         // how often a window wait looks at the terminal
+constexpr int EVENT_WAIT_MS = 100;        // window wait when the terminal has no more input
+constexpr int CTRL_C = 3;
+
+struct ScreenState {
+  int16_t open = 0;                    // 1 between screen_open and screen_close
+  int16_t hercules = 0;                // adapter of the open screen
+  int16_t window_mode = 0;             // 1: SDL window, 0: PNG files
+  int16_t fullscreen = 0;              // 1 while the window fills the desktop
+  uint32_t pages_shown = 0;            // key waits that showed the page (numbers the PNG files)
+  SDL_Window* window = nullptr;        // the window in window mode
+  SDL_Renderer* renderer = nullptr;    // its renderer
+  SDL_Texture* texture = nullptr;      // the page at native size, ARGB8888
+};
+
+ScreenState screen;
+
+bool directory_writable(const char* dir)
+{
+  struct stat info {};
+  return stat(dir, &info) == 0 && S_ISDIR(info.st_mode) && access(dir, W_OK | X_OK) == 0;
+}
+
+void close_window()
+{
+  if (screen.texture)
+    SDL_DestroyTexture(screen.texture);
+  if (screen.renderer)
+    SDL_DestroyRenderer(screen.renderer);
+  if (screen.window)
+    SDL_DestroyWindow(screen.window);
+  screen.texture = nullptr;
+  screen.renderer = nullptr;
+  screen.window = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Opens SDL's video and the window with its texture; false when there is no display.
+bool open_window(int16_t hercules)
+{
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the terminal's
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return false;
+  screen.window = SDL_CreateWindow("lsqlab", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_START_WIDTH,
+                                   WINDOW_START_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (screen.window)
+    screen.renderer = SDL_CreateRenderer(screen.window, -1, 0);
+  if (screen.renderer)
+    screen.texture = SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                       page_width(hercules), page_height(hercules));
+  if (!screen.texture) {
+    close_window();
+    return false;
+  }
+  return true;
+}
+
+// Copies page 0 into the texture and draws it as large as a centred 4:3 frame allows.
+void present_page()
+{
+  static uint8_t indices[PAGE_PIXELS_MAX];
+  static uint32_t pixels[PAGE_PIXELS_MAX];
+  const int width = page_width(screen.hercules);
+  const int height = page_height(screen.hercules);
+  const uint32_t* palette = screen.hercules ? herc_palette_rgb : ega_palette_rgb;
+  visible_page_indices(screen.hercules, indices);
+  for (int i = 0; i < width * height; ++i)
+    pixels[i] = 0xFF000000u | palette[indices[i]];
+  SDL_UpdateTexture(screen.texture, nullptr, pixels, width * 4);
+
+  int out_w = 0;
+  int out_h = 0;
+  SDL_GetRendererOutputSize(screen.renderer, &out_w, &out_h);
+  SDL_Rect frame = {0, 0, out_w, out_w * 3 / 4};
+  if (frame.h > out_h) {
+    frame.h = out_h;
+    frame.w = out_h * 4 / 3;
+  }
+  frame.x = (out_w - frame.w) / 2;
+  frame.y = (out_h - frame.h) / 2;
+  SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(screen.renderer);
+  SDL_RenderCopy(screen.renderer, screen.texture, nullptr, &frame);
+  SDL_RenderPresent(screen.renderer);
+}
+
+void toggle_fullscreen()
+{
+  screen.fullscreen = static_cast<int16_t>(!screen.fullscreen);
+  SDL_SetWindowFullscreen(screen.window, screen.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+// PC extended code of a window key, or 0 when it has none.
+int extended_code(SDL_Keycode key)
+{
+  switch (key) {
+    case SDLK_UP: return 72;
+    case SDLK_DOWN: return 80;
+    case SDLK_LEFT: return 75;
+    case SDLK_RIGHT: return 77;
+    case SDLK_HOME: return 71;
+    case SDLK_END: return 79;
+    case SDLK_PAGEUP: return 73;
+    case SDLK_PAGEDOWN: return 81;
+    case SDLK_INSERT: return 82;
+    case SDLK_DELETE: return 83;
+    case SDLK_F12: return 134;
+    default: break;
+  }
+  if (key >= SDLK_F1 && key <= SDLK_F10)
+    return 59 + (key - SDLK_F1);
+  return 0;
+}
+
+// The key code of a key press in the window; -1 when it gives none here (printable keys come
+// as text input, the full-screen toggles are kept back).
+int key_from_keydown(const SDL_KeyboardEvent& event)
+{
+  const SDL_Keycode key = event.keysym.sym;
+  const Uint16 mods = event.keysym.mod;
+  if ((key == SDLK_RETURN && (mods & KMOD_ALT)) || key == SDLK_F11) {
+    toggle_fullscreen();
+    return -1;
+  }
+  if (const int code = extended_code(key))
+    return KEY_EXTENDED + code;
+  switch (key) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+    case SDLK_ESCAPE: return 27;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    default: break;
+  }
+  if ((mods & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z)
+    return key - SDLK_a + 1;
+  return -1;
+}
+
+// The first character of a text input event as its CP866 code, '?' when it has none.
+int key_from_text(const char* utf8)
+{
+  const auto lead = static_cast<unsigned char>(utf8[0]);
+  int extra = 0;
+  char32_t code = lead;
+  if (lead >= 0xF0) {
+    extra = 3;
+    code = lead & 0x07;
+  } else if (lead >= 0xE0) {
+    extra = 2;
+    code = lead & 0x0F;
+  } else if (lead >= 0xC0) {
+    extra = 1;
+    code = lead & 0x1F;
+  }
+  for (int k = 1; k <= extra; ++k)
+    code = (code << 6) | (static_cast<unsigned char>(utf8[k]) & 0x3F);
+  const int cp866_code = cp866_from_unicode(code);
+  return cp866_code < 0 ? '?' : cp866_code;
+}
+
+// Handles one window event; returns a key, or -1 when the event gives none.
+int key_from_event(const SDL_Event& event)
+{
+  switch (event.type) {
+    case SDL_QUIT:
+      return CTRL_C;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+        return CTRL_C;
+      present_page();  // exposed, resized, shown: draw again
+      return -1;
+    case SDL_KEYDOWN:
+      return key_from_keydown(event.key);
+    case SDL_TEXTINPUT:
+      return (event.text.text[0] && !(SDL_GetModState() & KMOD_CTRL)) ? key_from_text(event.text.text) : -1;
+    default:
+      return -1;
+  }
+}
+
+int window_wait_key()
+{
+  present_page();
+  keyboard_begin_wait();
+  int key = -1;
+  while (key < 0) {
+    SDL_Event event;
+    if (!keyboard_input_ended()) {
+      if (keyboard_input_ready(STDIN_POLL_MS)) {
+        key = keyboard_read_key();
+        if (key == KEY_END_OF_INPUT)
+          key = -1;  // from now on only the window's keys count
+      }
+      while (key < 0 && SDL_PollEvent(&event))
+        key = key_from_event(event);
+    } else if (SDL_WaitEventTimeout(&event, EVENT_WAIT_MS)) {
+      key = key_from_event(event);
+    }
+  }
+  keyboard_end_wait();
+  return key;
+}
+
+int png_wait_key()
+{
+  char name[64];
+  std::snprintf(name, sizeof name, "lsqlab-page%u.png", screen.pages_shown);
+  if (write_page_png(platform_settings.png_dir, name, screen.hercules))
+    std::fprintf(stderr, "lsqlab: page written to %s/%s\n", platform_settings.png_dir, name);
+  else
+    std::fprintf(stderr, "lsqlab: could not write %s/%s\n", platform_settings.png_dir, name);
+  keyboard_begin_wait();
+  const int key = keyboard_read_key();
+  keyboard_end_wait();
+  return key;
+}
+
+}  // namespace
+
+int16_t screen_open(int16_t hercules)
+{
+  screen.hercules = hercules ? 1 : 0;
+  const ScreenKind kind = platform_settings.screen;
+  if (kind != ScreenKind::png && open_window(screen.hercules)) {
+    screen.window_mode = 1;
+    SDL_StartTextInput();
+  } else if (kind == ScreenKind::window) {
+    return grNoDisplay;
+  } else if (!directory_writable(platform_settings.png_dir)) {
+    return grPictureDirectory;
+  } else {
+    screen.window_mode = 0;
+  }
+  screen.open = 1;
+  if (screen.window_mode)
+    present_page();
+  return grOk;
+}
+
+void screen_close()
+{
+  if (!screen.open)
+    return;
+  if (screen.window_mode) {
+    SDL_StopTextInput();
+    close_window();
+    SDL_Quit();
+  }
+  screen.open = 0;
+  screen.window_mode = 0;
+  screen.fullscreen = 0;
+}
+
+bool screen_is_open() { return screen.open != 0; }
+
+int screen_wait_key()
+{
+  ++screen.pages_shown;
+  return screen.window_mode ? window_wait_key() : png_wait_key();
+}
