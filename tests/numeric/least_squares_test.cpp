@@ -1,0 +1,126 @@
+// Diagnostics, solution and report pieces of the least-squares fit.
+#include "numeric/least_squares.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/variant.h"
+
+namespace {
+
+// Makes the given bytes the whole of standard input (for key waits in a death-test child).
+void feed_stdin(const std::string& bytes)
+{
+  int fds[2];
+  if (pipe(fds) != 0 || write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    std::abort();
+  close(fds[1]);
+  dup2(fds[0], 0);
+  close(fds[0]);
+}
+
+TEST(SvDiagnostics, CutOffIsStrict)
+{
+  const struct {
+    std::vector<double> w;
+    double norm, smallest, rcond;
+    int16_t rank;
+  } cases[] = {
+      {{2.0, 1e-12}, 2.0, 1e-12, 5e-13, 1},
+      {{0.0, 0.0, 0.0}, 0.0, 0.0, 0.0, 0},
+      {{0.5, 4.0, 1.0, 0.25}, 4.0, 0.25, 0.0625, 4},
+      {{1e-12, 3.0}, 3.0, 1e-12, 1e-12 / 3.0, 1},
+      {{7.0}, 7.0, 7.0, 1.0, 1},
+  };
+  for (const auto& c : cases) {
+    double norm = -1, smallest = -1, rcond = -1;
+    int16_t rank = -1;
+    sv_diagnostics(c.w.data(), static_cast<int16_t>(c.w.size()), 1e-12, &norm, &smallest,
+                   &rcond, &rank);
+    EXPECT_EQ(norm, c.norm);
+    EXPECT_EQ(smallest, c.smallest);
+    EXPECT_EQ(rcond, c.rcond);
+    EXPECT_EQ(rank, c.rank);
+  }
+}
+
+TEST(SvSolve, ValuesAtOrBelowTheCutOffContributeNothing)
+{
+  // A = U diag(w) V^T with U = columns of a 3 x 2 orthonormal matrix, V a rotation.
+  const double u[] = {0.6, 0.0, 0.0, 1.0, 0.8, 0.0};
+  const double v[] = {0.0, 1.0, 1.0, 0.0};
+  const double b[] = {3.0, 5.0, 4.0};
+  double x[2] = {99.0, 99.0};
+
+  const double both[] = {2.0, 4.0};
+  sv_solve(u, both, v, b, 3, 2, 1e-12, x);
+  EXPECT_DOUBLE_EQ(x[0], 1.25);  // (U^T b)_1 / 4 = 5 / 4
+  EXPECT_DOUBLE_EQ(x[1], 2.5);   // (U^T b)_0 / 2 = 5 / 2
+
+  const double one_at_cut_off[] = {2.0, 1e-12};
+  sv_solve(u, one_at_cut_off, v, b, 3, 2, 1e-12, x);
+  EXPECT_EQ(x[0], 0.0);
+  EXPECT_DOUBLE_EQ(x[1], 2.5);
+
+  const double none[] = {0.0, 0.0};
+  sv_solve(u, none, v, b, 3, 2, 1e-12, x);
+  EXPECT_EQ(x[0], 0.0);
+  EXPECT_EQ(x[1], 0.0);
+}
+
+TEST(ResidualStdDev, DividesByMMinusNMinusOne)
+{
+  // Residuals y_i - c0 with c0 = 0.25 against a column of ones and an unused column.
+  double a[node_count * 2];
+  for (int i = 0; i < node_count; ++i) {
+    a[2 * i] = 1.0;
+    a[2 * i + 1] = 100.0;
+  }
+  variant_state.coefficients[0] = 0.25;
+  variant_state.coefficients[1] = 0.0;
+  // Σ (y_i - 0.25)^2 over the samples = 0.019509, worked out by hand.
+  EXPECT_NEAR(residual_std_dev(node_count, 2, a), std::sqrt(0.019509 / 8), 1e-12);
+  variant_state.coefficients[0] = 0.0;
+}
+
+std::string printed_coefficients(const double* c, int16_t n)
+{
+  testing::internal::CaptureStdout();
+  print_coefficients(c, n);
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(PrintCoefficients, SixToALine)
+{
+  const double c[13] = {-0.11624, 0.27974, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -11.5};
+  const std::string six = "     1.0000     2.0000     3.0000     4.0000     5.0000     6.0000";
+  EXPECT_EQ(printed_coefficients(c, 2), "\nC:    -0.1162     0.2797\n");
+  EXPECT_EQ(printed_coefficients(c + 2, 6), "\nC:" + six + "\n");
+  EXPECT_EQ(printed_coefficients(c + 2, 7), "\nC:" + six + "\n       7.0000\n");
+  EXPECT_EQ(printed_coefficients(c + 2, 11),
+            "\nC:" + six + "\n       7.0000     8.0000     9.0000    10.0000   -11.5000\n");
+}
+
+TEST(FitLeastSquares, FailedDecompositionEndsAtTheStatusLineWithoutAKeyWait)
+{
+  EXPECT_EXIT(
+      {
+        for (int i = 0; i < node_count; ++i)
+          variant_state.nodes[i] = i;
+        variant_state.nodes[4] = std::nan("");
+        feed_stdin("\x03");  // a key wait would end the child with code 5
+        dup2(2, 1);
+        const int16_t result = fit_least_squares(node_count, coefficient_count);
+        std::fflush(stdout);
+        std::exit(result == 1 ? 42 : 43);
+      },
+      testing::ExitedWithCode(42), "\nier\\(SVD\\) = [12]\\.\n$");
+}
+
+}  // namespace
