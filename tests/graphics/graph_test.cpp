@@ -1,0 +1,163 @@
+#include "graphics/graph.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "frame.h"
+#include "platform/bgi.h"
+#include "platform/screen.h"
+#include "platform/settings.h"
+#include "platform/video.h"
+#include "run_program.h"
+#include "runtime/termination.h"
+
+namespace {
+
+class GraphSetUp : public ::testing::TestWithParam<bool> {
+ protected:
+  bool herc() const { return GetParam(); }
+  void SetUp() override {
+    saved = platform_settings;
+    png_dir = make_temp_dir();
+    platform_settings.screen = ScreenKind::png;
+    platform_settings.png_dir = png_dir.c_str();
+    platform_settings.hercules = herc() ? 1 : 0;
+    video = VideoHardware{};
+    graph_state = GraphState{};
+    graph_pending = 1;
+  }
+  void TearDown() override {
+    graph_close();
+    termination_state.exit_hook = nullptr;
+    platform_settings = saved;
+    remove_tree(png_dir);
+  }
+  PlatformSettings saved;
+  std::string png_dir;
+};
+
+TEST_P(GraphSetUp, OpenLeavesTheAdaptersState) {
+  std::memset(video.herc_memory, 0xFF, VIDEO_BANK_BYTES);
+  for (auto& plane : video.ega_planes) std::memset(plane, 0xFF, VIDEO_BANK_BYTES);
+  graph_ensure_open();
+  const GraphState& g = graph_state;
+  EXPECT_EQ(graph_pending, 0);
+  EXPECT_TRUE(screen_is_open());
+  EXPECT_EQ(g.hercules, herc() ? 1 : 0);
+  EXPECT_EQ(g.max_x, herc() ? 719 : 639);
+  EXPECT_EQ(g.max_y, herc() ? 347 : 349);
+  EXPECT_EQ(g.bytes_per_row, herc() ? 90 : 80);
+  EXPECT_EQ(g.device_color, herc() ? 1 : 15);
+  EXPECT_EQ(g.logical_color, 15);
+  EXPECT_EQ(getcolor(), g.device_color);
+  EXPECT_EQ(g.active_page, 0);
+  EXPECT_EQ(g.clip_left, 0);
+  EXPECT_EQ(g.clip_right, g.max_x);
+  EXPECT_EQ(g.clip_top, 0);
+  EXPECT_EQ(g.clip_bottom, g.max_y);
+  EXPECT_EQ(g.text_left, 0);
+  EXPECT_EQ(g.text_right, herc() ? 714 : 634);
+  EXPECT_EQ(g.text_top, 0);
+  EXPECT_EQ(g.text_bottom, g.max_y);
+  EXPECT_EQ(g.herc_color_mask, 0x3333);
+  EXPECT_EQ(g.plane_mask, 15);
+  EXPECT_EQ(g.line_step, 13);
+  EXPECT_GE(g.graph_result, 0);
+  EXPECT_EQ(getx(), 0);
+  EXPECT_EQ(gety(), 5);
+  EXPECT_EQ(termination_state.exit_hook, &graph_close);
+  ASSERT_NE(g.text_rows_mono, nullptr);
+  std::memset(g.text_rows_mono, 0, static_cast<size_t>(TEXT_ROWS * g.bytes_per_row));
+  if (herc()) {
+    EXPECT_EQ(g.herc_bank[0], 0x0000);
+    EXPECT_EQ(g.herc_bank[1], 0x2000);
+    EXPECT_EQ(g.herc_bank[2], 0x4000);
+    EXPECT_EQ(g.herc_bank[3], 0x6000);
+    for (const uint8_t* plane : g.text_rows_plane) EXPECT_EQ(plane, nullptr);
+  } else {
+    EXPECT_EQ(g.ega_page_base, 0x0000);
+    ASSERT_NE(g.text_rows_plane[0], nullptr);
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(g.text_rows_plane[k], g.text_rows_plane[0] + k * 1760);
+    std::memset(g.text_rows_plane[0], 0, 4 * 1760);
+  }
+  for (int y = 0; y <= g.max_y; y += 7)
+    for (int x = 0; x <= g.max_x; x += 5) ASSERT_EQ(pixel_at(herc(), x, y), 0) << x << "," << y;
+
+  // The second page finds graphics open and changes nothing.
+  graph_state.max_x = 1;
+  graph_ensure_open();
+  EXPECT_EQ(graph_state.max_x, 1);
+}
+
+TEST_P(GraphSetUp, ColourRule) {
+  graph_ensure_open();
+  for (int16_t c = 0; c < 16; ++c) {
+    set_draw_color(c);
+    const bool lit = c == 2 || c == 3 || c == 6 || c == 7 || c == 10 || c == 11 || c == 14 || c == 15;
+    EXPECT_EQ(graph_state.logical_color, c);
+    EXPECT_EQ(graph_state.device_color, herc() ? (lit ? 1 : 0) : c) << c;
+    EXPECT_EQ(getcolor(), graph_state.device_color);
+  }
+}
+
+TEST_P(GraphSetUp, AnyNonZeroPageIsPageOne) {
+  graph_ensure_open();
+  std::memset(video.herc_memory, 0xFF, VIDEO_BANK_BYTES);
+  for (auto& plane : video.ega_planes) std::memset(plane, 0xFF, VIDEO_BANK_BYTES);
+  set_active_page(5);
+  EXPECT_EQ(graph_state.active_page, 1);
+  if (herc()) {
+    for (uint16_t k = 0; k < 4; ++k) EXPECT_EQ(graph_state.herc_bank[k], 0x8000 + k * 0x2000);
+  } else {
+    EXPECT_EQ(graph_state.ega_page_base, 0x8000);
+  }
+  cleardevice();  // the kernel follows the same page
+  EXPECT_EQ(pixel_at(herc(), 0, 0, 1), 0);
+  EXPECT_NE(pixel_at(herc(), 0, 0, 0), 0);
+  set_active_page(0);
+  EXPECT_EQ(graph_state.active_page, 0);
+  EXPECT_EQ(herc() ? graph_state.herc_bank[3] : graph_state.ega_page_base, herc() ? 0x6000 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, GraphSetUp, ::testing::Values(false, true),
+                         [](const auto& param_info) { return param_info.param ? "Hercules" : "Ega"; });
+
+// Runs graph_open in a child whose standard output goes to `out_path`.
+void open_with_output_to(const std::string& out_path) {
+  const int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(fd, 1);
+  graph_open();
+  std::exit(0);
+}
+
+TEST(GraphOpenFailure, ErrorLineAndExitCodeOne) {
+  const std::string dir = make_temp_dir();
+  const std::string out = dir + "/stdout";
+  struct Case { std::string name; ScreenKind screen; const char* png_dir; std::string text; };
+  const Case cases[] = {
+      {"picture directory", ScreenKind::png, "/nonexistent/lsqlab", "the picture directory cannot be written"},
+      {"no display", ScreenKind::window, ".", "no display for the graphics window"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          ::unsetenv("DISPLAY");
+          ::setenv("SDL_VIDEODRIVER", "x11", 1);  // no fallback to an invisible window
+          platform_settings.screen = c.screen;
+          platform_settings.png_dir = c.png_dir;
+          open_with_output_to(out);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(read_file(out), " Eraro de Grafika Sistemo: " + c.text + "\n");
+  }
+  remove_tree(dir);
+}
+
+}  // namespace
