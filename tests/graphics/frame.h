@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "graphics/graph.h"
 #include "platform/video.h"
