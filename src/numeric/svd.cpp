@@ -15,6 +15,47 @@ namespace {
 // |p| with the sign of q (q = 0 counts as positive).
 double sign(double p, double q) { return q >= 0.0 ? std::fabs(p) : -std::fabs(p); }
 
+// y_j := y_j + a·x_j for j = from ... to - 1: one element at a time, in any order, so it
+// may run in vector registers without changing a single result.
+inline void add_scaled(double* __restrict y, const double* __restrict x, double a, int from,
+                       int to)
+{
+  for (int j = from; j < to; ++j)
+    y[j] = y[j] + a * x[j];
+}
+
+// Row step of Phase 1 for rows from ... m - 1: s := Σ_k u(j, k)·u(i, k) in the order of k,
+// then u(j, k) := u(j, k) + s·e_k. Four rows at a time, so that their sums overlap.
+void reflect_rows(double* u, const double* ui, const double* e, int from, int m, int l, int n)
+{
+  int j = from;
+  for (; j + 4 <= m; j += 4) {
+    double* u0 = u + j * n;
+    double* u1 = u0 + n;
+    double* u2 = u1 + n;
+    double* u3 = u2 + n;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (int k = l; k < n; ++k) {
+      const double x = ui[k];
+      s0 = s0 + u0[k] * x;
+      s1 = s1 + u1[k] * x;
+      s2 = s2 + u2[k] * x;
+      s3 = s3 + u3[k] * x;
+    }
+    add_scaled(u0, e, s0, l, n);
+    add_scaled(u1, e, s1, l, n);
+    add_scaled(u2, e, s2, l, n);
+    add_scaled(u3, e, s3, l, n);
+  }
+  for (; j < m; ++j) {
+    double* uj = u + j * n;
+    double sum = 0.0;
+    for (int k = l; k < n; ++k)
+      sum = sum + uj[k] * ui[k];
+    add_scaled(uj, e, sum, l, n);
+  }
+}
+
 // Rotations of one sweep waiting to be applied to U or V: rotation r acts on the columns
 // first + r and first + r + 1.
 constexpr int ROTATION_BATCH = 64;
@@ -26,25 +67,56 @@ struct RotationBatch {
   double s[ROTATION_BATCH];
 };
 
+// One row through rotations first, first + 1, ...: the new left element is final, the new
+// right one is the left operand of the next rotation.
+inline void rotate_row(double* row, const double* cs, const double* sn, int count)
+{
+  double p = row[0];
+  for (int r = 0; r < count; ++r) {
+    const double q = row[r + 1];
+    row[r] = p * cs[r] + q * sn[r];
+    p = -p * sn[r] + q * cs[r];
+  }
+  row[count] = p;
+}
+
 // Applies the batch to every row of a matrix of `rows` rows and row length n, the rotations
 // in their order: each element sees exactly the operations of one rotation at a time.
+// Four rows go together so that their independent chains overlap.
 void apply_rotations(RotationBatch& batch, double* matrix, int rows, int n)
 {
-  if (batch.count == 0)
-    return;
   const int count = batch.count;
-  for (int j = 0; j < rows; ++j) {
-    double* row = matrix + j * n + batch.first;
-    double p = row[0];
+  if (count == 0)
+    return;
+  const double* cs = batch.c;
+  const double* sn = batch.s;
+  int j = 0;
+  for (; j + 4 <= rows; j += 4) {
+    double* r0 = matrix + j * n + batch.first;
+    double* r1 = r0 + n;
+    double* r2 = r1 + n;
+    double* r3 = r2 + n;
+    double p0 = r0[0], p1 = r1[0], p2 = r2[0], p3 = r3[0];
     for (int r = 0; r < count; ++r) {
-      const double q = row[r + 1];
-      const double c = batch.c[r];
-      const double s = batch.s[r];
-      row[r] = p * c + q * s;
-      p = -p * s + q * c;
+      const double c = cs[r];
+      const double s = sn[r];
+      const double q0 = r0[r + 1], q1 = r1[r + 1], q2 = r2[r + 1], q3 = r3[r + 1];
+      r0[r] = p0 * c + q0 * s;
+      r1[r] = p1 * c + q1 * s;
+      r2[r] = p2 * c + q2 * s;
+      r3[r] = p3 * c + q3 * s;
+      p0 = -p0 * s + q0 * c;
+      p1 = -p1 * s + q1 * c;
+      p2 = -p2 * s + q2 * c;
+      p3 = -p3 * s + q3 * c;
     }
-    row[count] = p;
+    r0[count] = p0;
+    r1[count] = p1;
+    r2[count] = p2;
+    r3[count] = p3;
   }
+  for (; j < rows; ++j)
+    rotate_row(matrix + j * n + batch.first, cs, sn, count);
   batch.first += count;
   batch.count = 0;
 }
@@ -88,20 +160,12 @@ double bidiagonalize(double* u, double* w, double* e, int m, int n, double& g)
         double* sums = e;
         for (int j = l; j < n; ++j)
           sums[j] = 0.0;
-        for (int k = i; k < m; ++k) {
-          const double* uk = u + k * n;
-          const double uki = uk[i];
-          for (int j = l; j < n; ++j)
-            sums[j] = sums[j] + uki * uk[j];
-        }
+        for (int k = i; k < m; ++k)
+          add_scaled(sums, u + k * n, u[k * n + i], l, n);
         for (int j = l; j < n; ++j)
           sums[j] = sums[j] / h;
-        for (int k = i; k < m; ++k) {
-          double* uk = u + k * n;
-          const double uki = uk[i];
-          for (int j = l; j < n; ++j)
-            uk[j] = uk[j] + sums[j] * uki;
-        }
+        for (int k = i; k < m; ++k)
+          add_scaled(u + k * n, sums, u[k * n + i], l, n);
         for (int k = i; k < m; ++k)
           u[k * n + i] = scale * u[k * n + i];
       }
@@ -125,14 +189,7 @@ double bidiagonalize(double* u, double* w, double* e, int m, int n, double& g)
         ui[l] = f - g;
         for (int k = l; k < n; ++k)
           e[k] = ui[k] / h;
-        for (int j = l; j < m; ++j) {
-          double* uj = u + j * n;
-          double sum = 0.0;
-          for (int k = l; k < n; ++k)
-            sum = sum + uj[k] * ui[k];
-          for (int k = l; k < n; ++k)
-            uj[k] = uj[k] + sum * e[k];
-        }
+        reflect_rows(u, ui, e, l, m, l, n);
         for (int k = l; k < n; ++k)
           ui[k] = scale * ui[k];
       }
@@ -158,18 +215,10 @@ void accumulate_right(const double* u, double* v, const double* e, int n, double
         // Column sums for j = l ... n-1, kept in row i of v, which is cleared below.
         for (int j = l; j < n; ++j)
           vi[j] = 0.0;
-        for (int k = l; k < n; ++k) {
-          const double* vk = v + k * n;
-          const double uik = ui[k];
-          for (int j = l; j < n; ++j)
-            vi[j] = vi[j] + uik * vk[j];
-        }
-        for (int k = l; k < n; ++k) {
-          double* vk = v + k * n;
-          const double vki = vk[i];
-          for (int j = l; j < n; ++j)
-            vk[j] = vk[j] + vi[j] * vki;
-        }
+        for (int k = l; k < n; ++k)
+          add_scaled(vi, v + k * n, ui[k], l, n);
+        for (int k = l; k < n; ++k)
+          add_scaled(v + k * n, vi, v[k * n + i], l, n);
       }
       for (int j = l; j < n; ++j) {
         vi[j] = 0.0;
@@ -195,20 +244,12 @@ void accumulate_left(double* u, const double* w, int m, int n)
     if (g != 0.0) {
       if (i != mn - 1) {
         // Column sums, then the factors f, kept in row i right of the diagonal.
-        for (int k = l; k < m; ++k) {
-          const double* uk = u + k * n;
-          const double uki = uk[i];
-          for (int j = l; j < n; ++j)
-            ui[j] = ui[j] + uki * uk[j];
-        }
+        for (int k = l; k < m; ++k)
+          add_scaled(ui, u + k * n, u[k * n + i], l, n);
         for (int j = l; j < n; ++j)
           ui[j] = (ui[j] / ui[i]) / g;
-        for (int k = l; k < m; ++k) {
-          double* uk = u + k * n;
-          const double uki = uk[i];
-          for (int j = l; j < n; ++j)
-            uk[j] = uk[j] + ui[j] * uki;
-        }
+        for (int k = l; k < m; ++k)
+          add_scaled(u + k * n, ui, u[k * n + i], l, n);
         // Row i itself last, from its cleared value 0, as the factors live there.
         const double uii = ui[i];
         for (int j = l; j < n; ++j)
