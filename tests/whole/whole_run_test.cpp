@@ -1,0 +1,417 @@
+// The whole program run headless on both adapters: exit code, the printed reports, and the
+// two page pictures checked pixel by pixel against the grid, curves and markers worked out
+// here from the fitted model and the page layout rules.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/variant.h"
+#include "numeric/interpolation.h"
+#include "numeric/least_squares.h"
+#include "numeric/svd.h"
+#include "platform/cp866.h"
+#include "png_pixels.h"
+#include "run_program.h"
+
+namespace {
+
+constexpr int STEPS = 160;
+constexpr int FRAME_LEFT = 130;
+constexpr int FRAME_RIGHT = 590;
+constexpr int FRAME_TOP = 26;
+constexpr int X_TICK = 46;
+
+// ---- the numbers of the run -------------------------------------------------------------
+
+struct Numbers {
+  double nodes[11];
+  double design[22];  // 11 x 2 by rows
+  double w[2];
+  double c[2];
+  double g[STEPS + 1];
+  double f[STEPS + 1];
+};
+
+double model(const double* c, double x) { return std::atan(x + 1.5708) * c[1] + c[0]; }
+
+// The coefficients as the program's decomposition yields them (checked against the normal
+// equations), and both tabulated series.
+const Numbers& numbers()
+{
+  static Numbers n = [] {
+    Numbers r{};
+    const double* y = variant_data.samples;
+    for (int i = 0; i < 11; ++i) {
+      r.nodes[i] = i;
+      r.design[2 * i] = 1.0;
+      r.design[2 * i + 1] = std::atan(i + 1.5708);
+    }
+    double u[22], v[22], work[11];
+    int16_t status = -1;
+    svd(r.design, r.w, 1, u, 1, v, work, 11, 2, &status);
+    EXPECT_EQ(status, 0);
+    sv_solve(u, r.w, v, y, 11, 2, 1e-12, r.c);
+    double sa = 0, saa = 0, sy = 0, say = 0;
+    for (int i = 0; i < 11; ++i) {
+      const double a = r.design[2 * i + 1];
+      sa += a;
+      saa += a * a;
+      sy += y[i];
+      say += a * y[i];
+    }
+    const double c1 = (11 * say - sa * sy) / (11 * saa - sa * sa);
+    EXPECT_NEAR(r.c[1], c1, 1e-12);
+    EXPECT_NEAR(r.c[0], (sy - c1 * sa) / 11, 1e-12);
+    double slopes[11];
+    linear_slopes(r.nodes, y, slopes, 10);
+    double x = 0.0;
+    for (int i = 0; i <= STEPS; ++i) {
+      r.g[i] = linear_eval(x, r.nodes, y, slopes, 10);
+      const int k = std::min(static_cast<int>(x), 9);
+      EXPECT_NEAR(r.g[i], y[k] + (y[k + 1] - y[k]) * (x - k), 1e-15);
+      r.f[i] = model(r.c, x);
+      x = 0.0625 + x;
+    }
+    return r;
+  }();
+  return n;
+}
+
+// ---- the printed reports ----------------------------------------------------------------
+
+std::string utf8_of(const std::string& cp866_text)
+{
+  std::string out;
+  for (const unsigned char b : cp866_text) {
+    const char32_t c = b < 0x80 ? b : cp866_upper_half[b - 0x80];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+template <typename... Args>
+void append(std::string& out, const char* format, Args... args)
+{
+  char line[256];
+  std::snprintf(line, sizeof line, format, args...);
+  out += line;
+}
+
+// Standard output of the run, composed in code page 866 from the report formats.
+std::string expected_output()
+{
+  const Numbers& n = numbers();
+  std::string t;
+  append(t, "\n%14s %1i.%31s( m = %1i, n = %1i )\n\n", cp866("Вариант").bytes, 27,
+         cp866("Аппроксимация по методу МНК  ").bytes, 11, 2);
+  for (int i = 0; i < 6; ++i) {
+    t += i == 0 ? "A:" : "  ";
+    append(t, "%11.4lf%11.4lf", n.design[2 * i], n.design[2 * i + 1]);
+    t += "         ";
+    if (i + 6 < 11)
+      append(t, "%11.4lf%11.4lf", n.design[2 * (i + 6)], n.design[2 * (i + 6) + 1]);
+    t += "\n";
+  }
+  const double largest = std::max(n.w[0], n.w[1]);
+  const double smallest = std::min(n.w[0], n.w[1]);
+  append(t, "\nier(SVD) =%2i.\n", 0);
+  append(t, "norm(A) =%11.4lf,   dCond(A) =%14.7lf,   rank(A) =%2i.\n", largest,
+         smallest / largest, 2);
+  append(t, "\n%s:%11.4lf%11.4lf\n", "C", n.c[0], n.c[1]);
+  double sum = 0.0;
+  for (int i = 0; i < 11; ++i) {
+    const double r = variant_data.samples[i] - n.c[0] * n.design[2 * i] - n.c[1] * n.design[2 * i + 1];
+    sum += r * r;
+  }
+  append(t, "\n%s %10.4lf\n\n", cp866("Статистическое среднеквадратичное отклонение:").bytes,
+         std::sqrt(sum / 8));
+  append(t, "%59s%2i\n\n%33s%10s%10s\n", cp866("Результаты аппроксимации.  Вариант ").bytes, 27,
+         "x", "G(x)", "F(x)");
+  for (int i = 0; i <= STEPS; i += 8)
+    append(t, "%34.1lf%10.4lf%10.4lf\n", i * 0.0625, n.g[i], n.f[i]);
+  return utf8_of(t);
+}
+
+// ---- the page layout --------------------------------------------------------------------
+
+struct Page {
+  const double* series1;
+  const double* series2;
+  int y_tick;
+  int y_count;
+  int frame_bottom() const { return FRAME_TOP + y_tick * y_count; }
+  int origin_row() const { return frame_bottom() - y_tick * (y_count == 7 ? 2 : 3); }
+};
+
+int value_row(const Page& p, double v)
+{
+  const double t = (v - 0.2) / (0.02 / p.y_tick);
+  const double n = t >= 0 ? std::trunc(t + 0.5) : -std::trunc(0.5 - t);
+  return p.origin_row() - static_cast<int>(n);
+}
+
+// The value a curve takes in frame column c (0 ... 460), between the tabulated points.
+double column_value(const double* s, int c)
+{
+  const double t = c * (1.0 / X_TICK);
+  int j = static_cast<int>(std::floor(t * 16.0));
+  j = std::max(0, std::min(j, STEPS - 1));
+  const double f = (t - j * 0.0625) / 0.0625;
+  return s[j] + (s[j + 1] - s[j]) * f;
+}
+
+// Marker rings: rows -2 ... 2 with the pixel offsets of each.
+std::set<std::pair<int, int>> marker_pixels(const Page& p)
+{
+  const int offsets[5][4] = {{-1, 0, 1, 99}, {-2, 2, 99, 99}, {-3, 3, 99, 99}, {-2, 2, 99, 99},
+                             {-1, 0, 1, 99}};
+  std::set<std::pair<int, int>> ring;
+  for (int m = 0; m <= 10; ++m) {
+    const int column = FRAME_LEFT + static_cast<int>(std::trunc(m / (1.0 / X_TICK)));
+    EXPECT_EQ(column, FRAME_LEFT + X_TICK * m);
+    const int row = value_row(p, variant_data.samples[m]);
+    for (int dy = -2; dy <= 2; ++dy)
+      for (const int dx : offsets[dy + 2])
+        if (dx != 99)
+          ring.insert({column + dx, row + dy});
+  }
+  return ring;
+}
+
+struct RunOutput {
+  RunResult result;
+  PagePicture page[2];
+  bool sorry_written = false;
+};
+
+const RunOutput& run_on(bool hercules)
+{
+  static RunOutput runs[2];
+  static bool done[2] = {false, false};
+  RunOutput& r = runs[hercules ? 1 : 0];
+  if (!done[hercules ? 1 : 0]) {
+    done[hercules ? 1 : 0] = true;
+    const std::string dir = make_temp_dir();
+    RunOptions o;
+    o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir},
+             {"LSQLAB_ADAPTER", hercules ? "hercules" : "ega"}};
+    o.work_dir = dir;
+    r.result = run_lsqlab(o);
+    r.page[0] = read_page_png(dir + "/lsqlab-page1.png", hercules);
+    r.page[1] = read_page_png(dir + "/lsqlab-page2.png", hercules);
+    struct stat st{};
+    r.sorry_written = stat((dir + "/sorry.inf").c_str(), &st) == 0;
+    remove_tree(dir);
+  }
+  return r;
+}
+
+// Rows a curve may occupy in frame column c: from its own row towards its neighbours'.
+std::pair<int, int> curve_band(const Page& p, const double* s, int c)
+{
+  int lo = value_row(p, column_value(s, c));
+  int hi = lo;
+  for (const int k : {c - 1, c + 1}) {
+    if (k < 0 || k > FRAME_RIGHT - FRAME_LEFT)
+      continue;
+    const int r = value_row(p, column_value(s, k));
+    lo = std::min(lo, r);
+    hi = std::max(hi, r);
+  }
+  return {lo, hi};
+}
+
+bool in_band(const Page& p, const double* s, int x, int y)
+{
+  if (x < FRAME_LEFT || x > FRAME_RIGHT)
+    return false;
+  const auto [lo, hi] = curve_band(p, s, x - FRAME_LEFT);
+  return y >= lo && y <= hi;
+}
+
+bool on_grid(const Page& p, int x, int y)
+{
+  const bool row_line = (y - FRAME_TOP) % p.y_tick == 0 && y >= FRAME_TOP && y <= p.frame_bottom() &&
+                        x >= FRAME_LEFT && x <= FRAME_RIGHT;
+  const bool column_line = (x - FRAME_LEFT) % X_TICK == 0 && x >= FRAME_LEFT && x <= FRAME_RIGHT &&
+                           y >= FRAME_TOP && y <= p.frame_bottom();
+  return row_line || column_line;
+}
+
+// Texts lie left of the frame (Y labels), in the band under it (X labels) or in the title band.
+bool in_text_area(const Page& p, int x, int y)
+{
+  return (x < FRAME_LEFT - 5 && y >= FRAME_TOP - 14 && y <= p.frame_bottom() + 8) ||
+         (y >= p.frame_bottom() && y < p.frame_bottom() + 21) || y >= 328;
+}
+
+int ink_in(const PagePicture& pic, int x0, int x1, int y0, int y1, int ink)
+{
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = std::max(x0, 0); x <= std::min(x1, pic.width - 1); ++x)
+      n += pic.at(x, y) == ink;
+  return n;
+}
+
+// Every label box and the title band carry ink; the title is centred.
+void check_texts(const Page& p, const PagePicture& pic, int ink)
+{
+  for (int i = 0; i <= p.y_count; ++i) {
+    const int line = p.frame_bottom() - i * p.y_tick;
+    EXPECT_GT(ink_in(pic, 0, FRAME_LEFT - 6, line - 6, line, ink), 0) << "Y label " << i;
+  }
+  for (int i = 0; i <= 10; ++i) {
+    const int x = FRAME_LEFT + i * X_TICK;
+    EXPECT_GT(ink_in(pic, x - 16, x + 16, p.frame_bottom() + 7, p.frame_bottom() + 13, ink), 0)
+        << "X label " << i;
+  }
+  int left = pic.width;
+  int right = -1;
+  for (int y = 328; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if (pic.at(x, y) == ink) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(right, 0) << "no title";
+  EXPECT_NEAR((left + right) / 2.0, (pic.width - 1) / 2.0, 8.0);
+  EXPECT_GT(right - left, 150);
+}
+
+void check_ega_page(const Page& p, const PagePicture& pic, bool two_curves)
+{
+  ASSERT_TRUE(pic.ok);
+  ASSERT_EQ(pic.width, 640);
+  ASSERT_EQ(pic.height, 350);
+  const auto ring = marker_pixels(p);
+  for (int y = 0; y < pic.height; ++y) {
+    for (int x = 0; x < pic.width; ++x) {
+      const int c = pic.at(x, y);
+      const bool marker = ring.count({x, y}) != 0;
+      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y << " colour " << c);
+      if (marker) {
+        ASSERT_EQ(c, 13);
+        continue;
+      }
+      switch (c) {
+        case 0:
+          ASSERT_FALSE(on_grid(p, x, y));
+          break;
+        case 8:
+          ASSERT_TRUE(on_grid(p, x, y));
+          break;
+        case 12:
+          ASSERT_TRUE(two_curves && in_band(p, p.series1, x, y));
+          break;
+        case 14:
+          ASSERT_TRUE(in_band(p, p.series2, x, y));
+          break;
+        case 15:
+          ASSERT_TRUE(in_text_area(p, x, y));
+          break;
+        default:
+          FAIL() << "unexpected colour";
+      }
+    }
+  }
+  // Each curve passes through its own row in every frame column, unless a marker covers
+  // it there or G, extending its run back into the column while tracing the next, does.
+  for (int c = 0; c <= FRAME_RIGHT - FRAME_LEFT; ++c) {
+    const int x = FRAME_LEFT + c;
+    const int fy = value_row(p, column_value(p.series2, c));
+    const int f = pic.at(x, fy);
+    EXPECT_TRUE(f == 14 || f == 13 || (two_curves && f == 12 && in_band(p, p.series1, x, fy)))
+        << "F in column " << x;
+    if (two_curves) {
+      const int g = pic.at(x, value_row(p, column_value(p.series1, c)));
+      EXPECT_TRUE(g == 12 || g == 14 || g == 13) << "G in column " << x;
+    }
+  }
+  check_texts(p, pic, 15);
+}
+
+// Hercules: only colours of mask 0x3333 are lit: grid and labels (15) and F (14); G (12)
+// and the markers (13) clear what they cover.
+void check_hercules_page(const Page& p, const PagePicture& pic, bool two_curves)
+{
+  ASSERT_TRUE(pic.ok);
+  ASSERT_EQ(pic.width, 720);
+  ASSERT_EQ(pic.height, 348);
+  const auto ring = marker_pixels(p);
+  for (int y = 0; y < pic.height; ++y) {
+    for (int x = 0; x < pic.width; ++x) {
+      const int c = pic.at(x, y);
+      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y << " colour " << c);
+      ASSERT_TRUE(c == 0 || c == 1);
+      const bool marker = ring.count({x, y}) != 0;
+      const bool g_curve = two_curves && in_band(p, p.series1, x, y);
+      const bool f_curve = in_band(p, p.series2, x, y);
+      if (marker) {
+        ASSERT_EQ(c, 0);
+      } else if (c == 1) {
+        ASSERT_TRUE(on_grid(p, x, y) || f_curve || in_text_area(p, x, y));
+      } else if (on_grid(p, x, y)) {
+        ASSERT_TRUE(g_curve || f_curve);
+      }
+    }
+  }
+  for (int c = 0; c <= FRAME_RIGHT - FRAME_LEFT; ++c) {
+    const int x = FRAME_LEFT + c;
+    const int y = value_row(p, column_value(p.series2, c));
+    if (ring.count({x, y}) == 0 && !(two_curves && in_band(p, p.series1, x, y))) {
+      EXPECT_EQ(pic.at(x, y), 1) << "F in column " << x;
+    }
+  }
+  check_texts(p, pic, 1);
+}
+
+Page page_one() { return {numbers().f, numbers().f, 39, 7}; }
+Page page_two() { return {numbers().g, numbers().f, 34, 8}; }
+
+TEST(WholeRun, PrintsBothReportsAndEndsNormally)
+{
+  for (const bool hercules : {false, true}) {
+    const RunOutput& r = run_on(hercules);
+    SCOPED_TRACE(hercules ? "Hercules" : "EGA");
+    EXPECT_EQ(r.result.exit_code, 0) << r.result.err;
+    EXPECT_EQ(r.result.out, expected_output());
+    EXPECT_FALSE(r.sorry_written);
+  }
+}
+
+TEST(WholeRun, PageOneShowsTheModelWithTheSampleMarkers)
+{
+  EXPECT_EQ(value_row(page_one(), numbers().f[0]), 290);  // F(0) = 0.1646, 69 rows below 0.2
+  check_ega_page(page_one(), run_on(false).page[0], false);
+}
+
+TEST(WholeRun, PageTwoShowsInterpolantAndModel)
+{
+  EXPECT_EQ(value_row(page_two(), 0.16), 298 - 34);  // the first sample on the tick above 0.14
+  check_ega_page(page_two(), run_on(false).page[1], true);
+}
+
+TEST(WholeRun, HerculesPagesFollowTheColourRule)
+{
+  check_hercules_page(page_one(), run_on(true).page[0], false);
+  check_hercules_page(page_two(), run_on(true).page[1], true);
+}
+
+}  // namespace
