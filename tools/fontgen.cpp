@@ -41,7 +41,7 @@ void fail(const std::string& file, int line, long glyph, const std::string& what
   std::exit(1);
 }
 
-bool is_comment(const std::string& text) { return text.rfind("# ", 0) == 0 || text == "#"; }
+bool is_comment(const std::string& text) { return text.rfind("# ", 0) == 0; }
 
 bool is_header(const std::string& text) { return !text.empty() && text[0] >= '0' && text[0] <= '9'; }
 
