@@ -55,6 +55,15 @@ void close_window()
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// SDL falls back to drivers that draw nowhere when no display is reachable; those count as
+// a display only when asked for by name (SDL_VIDEODRIVER).
+bool shows_on_a_display()
+{
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 // Opens SDL's video and the window with its texture; false when there is no display.
 bool open_window(int16_t hercules)
 {
@@ -62,6 +71,10 @@ bool open_window(int16_t hercules)
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return false;
+  if (!shows_on_a_display()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
   screen.window = SDL_CreateWindow("lsqlab", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_START_WIDTH,
                                    WINDOW_START_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (screen.window)

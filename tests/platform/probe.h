@@ -1,0 +1,14 @@
+// The key probe of tools/ (built beside lsqlab): prints every getch code on its own line.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+inline std::string key_probe_path()
+{
+  return (std::filesystem::path(LSQLAB_EXE).parent_path() / "tools" / "key_probe").string();
+}
+
+// The probe's EGA test pattern colour and Hercules lit pixels.
+inline int probe_ega_colour(int x, int y) { return (x / 3 + y / 5) % 16; }
+inline int probe_herc_lit(int x, int y) { return (x / 3 + y / 2) % 2; }

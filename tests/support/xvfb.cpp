@@ -1,0 +1,231 @@
+#include "xvfb.h"
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// Runs a program with DISPLAY set to the server, capturing its standard output.
+bool run_with_display(const XvfbServer& server, const std::vector<std::string>& argv, std::string* out)
+{
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0)
+    return false;
+  const pid_t pid = fork();
+  if (pid < 0)
+    return false;
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    const int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 2);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    setenv("DISPLAY", server.name.c_str(), 1);
+    std::vector<char*> args;
+    for (const auto& a : argv)
+      args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string text;
+  char buffer[65536];
+  ssize_t n = 0;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (out)
+    *out = std::move(text);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+uint32_t big_endian_u32(const std::string& data, size_t offset)
+{
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data() + offset);
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// A colour channel from a pixel by its mask, scaled to 8 bits.
+uint32_t channel(uint32_t pixel, uint32_t mask)
+{
+  if (mask == 0)
+    return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1))
+    ++shift;
+  const uint32_t max = mask >> shift;
+  return ((pixel & mask) >> shift) * 255 / max;
+}
+
+}  // namespace
+
+bool xvfb_start(XvfbServer* server)
+{
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0)
+    return false;
+  const pid_t pid = fork();
+  if (pid < 0)
+    return false;
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    const int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    const std::string fd_text = std::to_string(pipe_fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+           "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  std::string number;
+  char c = 0;
+  while (read(pipe_fds[0], &c, 1) == 1 && c != '\n')
+    number += c;
+  close(pipe_fds[0]);
+  if (number.empty()) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    return false;
+  }
+  server->pid = pid;
+  server->name = ":" + number;
+  return true;
+}
+
+void xvfb_stop(XvfbServer* server)
+{
+  if (server->pid <= 0)
+    return;
+  kill(server->pid, SIGTERM);
+  waitpid(server->pid, nullptr, 0);
+  server->pid = -1;
+}
+
+unsigned long xvfb_find_window(const XvfbServer& server, const std::string& title, int timeout_ms)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  do {
+    std::string out;
+    if (run_with_display(server, {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &out) &&
+        !out.empty())
+      return std::strtoul(out.c_str(), nullptr, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return 0;
+}
+
+bool xvfb_send_keys(const XvfbServer& server, unsigned long window, const std::string& keys)
+{
+  const std::string id = std::to_string(window);
+  return run_with_display(server, {"xdotool", "windowfocus", "--sync", id}, nullptr) &&
+         run_with_display(server, {"xdotool", "key", "--delay", "20", keys}, nullptr);
+}
+
+// There is no window manager on the server, so the close request is sent the way one would:
+// a WM_PROTOCOLS client message. libX11 is loaded at run time to keep the tests' link lean.
+bool xvfb_close_window(const XvfbServer& server, unsigned long window)
+{
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!x11)
+    return false;
+  auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto intern_atom = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(x11, "XInternAtom"));
+  auto send_event = reinterpret_cast<Status (*)(Display*, Window, Bool, long, XEvent*)>(dlsym(x11, "XSendEvent"));
+  auto sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(x11, "XSync"));
+  auto close_display = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+  bool sent = false;
+  if (open_display && intern_atom && send_event && sync && close_display) {
+    if (Display* display = open_display(server.name.c_str())) {
+      XEvent event;
+      std::memset(&event, 0, sizeof event);
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = intern_atom(display, "WM_PROTOCOLS", False);
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = static_cast<long>(intern_atom(display, "WM_DELETE_WINDOW", False));
+      event.xclient.data.l[1] = CurrentTime;
+      sent = send_event(display, window, False, NoEventMask, &event) != 0;
+      sync(display, False);
+      close_display(display);
+    }
+  }
+  dlclose(x11);
+  return sent;
+}
+
+bool xvfb_window_rect(const XvfbServer& server, unsigned long window, XvfbRect* rect)
+{
+  std::string out;
+  if (!run_with_display(server, {"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}, &out))
+    return false;
+  int found = 0;
+  for (size_t start = 0; start < out.size();) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos)
+      end = out.size();
+    const std::string line = out.substr(start, end - start);
+    int value = 0;
+    if (std::sscanf(line.c_str(), "X=%d", &value) == 1) { rect->x = value; ++found; }
+    if (std::sscanf(line.c_str(), "Y=%d", &value) == 1) { rect->y = value; ++found; }
+    if (std::sscanf(line.c_str(), "WIDTH=%d", &value) == 1) { rect->width = value; ++found; }
+    if (std::sscanf(line.c_str(), "HEIGHT=%d", &value) == 1) { rect->height = value; ++found; }
+    start = end + 1;
+  }
+  return found == 4;
+}
+
+// xwd's dump: a big-endian header (its size first), the window name, ncolours entries of
+// 12 bytes, then the image in Z format.
+bool xvfb_capture(const XvfbServer& server, XvfbCapture* capture)
+{
+  std::string data;
+  if (!run_with_display(server, {"xwd", "-root", "-silent"}, &data) || data.size() < 100)
+    return false;
+  const uint32_t header_size = big_endian_u32(data, 0);
+  const uint32_t width = big_endian_u32(data, 16);
+  const uint32_t height = big_endian_u32(data, 20);
+  const uint32_t byte_order = big_endian_u32(data, 28);  // 0 least significant byte first
+  const uint32_t bits_per_pixel = big_endian_u32(data, 44);
+  const uint32_t bytes_per_line = big_endian_u32(data, 48);
+  const uint32_t red_mask = big_endian_u32(data, 56);
+  const uint32_t green_mask = big_endian_u32(data, 60);
+  const uint32_t blue_mask = big_endian_u32(data, 64);
+  const uint32_t colour_count = big_endian_u32(data, 76);
+  const size_t image_start = header_size + static_cast<size_t>(colour_count) * 12;
+  if ((bits_per_pixel != 32 && bits_per_pixel != 24) ||
+      data.size() < image_start + static_cast<size_t>(bytes_per_line) * height)
+    return false;
+  capture->width = static_cast<int>(width);
+  capture->height = static_cast<int>(height);
+  capture->rgb.assign(static_cast<size_t>(width) * height, 0);
+  const int bytes = static_cast<int>(bits_per_pixel / 8);
+  for (uint32_t y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const unsigned char*>(data.data() + image_start + y * bytes_per_line);
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t pixel = 0;
+      for (int b = 0; b < bytes; ++b) {
+        const uint32_t byte = row[x * static_cast<uint32_t>(bytes) + static_cast<uint32_t>(b)];
+        pixel |= byte_order == 0 ? byte << (8 * b) : byte << (8 * (bytes - 1 - b));
+      }
+      capture->rgb[y * width + x] =
+          (channel(pixel, red_mask) << 16) | (channel(pixel, green_mask) << 8) | channel(pixel, blue_mask);
+    }
+  }
+  return true;
+}

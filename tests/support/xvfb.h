@@ -1,0 +1,43 @@
+// A private X server for window tests: starts Xvfb on a free display, finds a program's
+// window, sends it keys (xdotool) or a window-manager close request, and reads the screen
+// back (xwd -root) as 0xRRGGBB pixels. Every call returns false/empty when it cannot work.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct XvfbServer {
+  pid_t pid = -1;     // the Xvfb process, -1 when not running
+  std::string name;   // its display, e.g. ":7", for DISPLAY
+};
+
+// Starts Xvfb (1024 × 768, 24 bits) on a display it picks itself; false when it cannot.
+bool xvfb_start(XvfbServer* server);
+void xvfb_stop(XvfbServer* server);
+
+// The id of the first visible window titled exactly title, waiting up to timeout_ms; 0 if none.
+unsigned long xvfb_find_window(const XvfbServer& server, const std::string& title, int timeout_ms);
+
+// Gives the window the input focus and types keys in xdotool's names ("Return", "ctrl+c", "Up").
+bool xvfb_send_keys(const XvfbServer& server, unsigned long window, const std::string& keys);
+
+// Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
+bool xvfb_close_window(const XvfbServer& server, unsigned long window);
+
+// The window's position and size on the screen.
+struct XvfbRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+bool xvfb_window_rect(const XvfbServer& server, unsigned long window, XvfbRect* rect);
+
+// The whole screen as pixels.
+struct XvfbCapture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> rgb;  // width × height, 0xRRGGBB, row after row
+  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+bool xvfb_capture(const XvfbServer& server, XvfbCapture* capture);
