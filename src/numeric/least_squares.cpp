@@ -81,6 +81,15 @@ void print_coefficients(const double* c, int16_t n)
   }
 }
 
+static void release_arrays(double* a, double* u, double* w, double* v, double* work)
+{
+  farfree(a);
+  farfree(u);
+  farfree(w);
+  farfree(v);
+  farfree(work);
+}
+
 int16_t fit_least_squares(int16_t m, int16_t n)
 {
   // The arrays read and written here have node_count and coefficient_count entries.
@@ -99,8 +108,10 @@ int16_t fit_least_squares(int16_t m, int16_t n)
   int16_t status = 0;
   svd(a, w, 1, u, 1, v, work, m, n, &status);
   cprintf("\nier(SVD) =%2i.\n", status);
-  if (status != 0)
+  if (status != 0) {
+    release_arrays(a, u, w, v, work);  // the run ends next; nothing is left unowned
     return 1;
+  }
 
   double norm = 0.0;
   double smallest = 0.0;
@@ -112,12 +123,7 @@ int16_t fit_least_squares(int16_t m, int16_t n)
   print_coefficients(variant_state.coefficients, n);
   cprintf(deviation_format, residual_std_dev(m, n, a));
   wait_key();
-
-  farfree(a);
-  farfree(u);
-  farfree(w);
-  farfree(v);
-  farfree(work);
+  release_arrays(a, u, w, v, work);
   return 0;
 }
 

@@ -96,9 +96,10 @@ TEST(GuardedAlloc, RefusedRequestReport)
           std::abort();
         dup2(2, 1);
         requests_seen = farheap_request_count();
-        guarded_alloc(65529);
+        termination_state.exit_hook = print_request_delta;
+        guarded_alloc(65529);  // the first request: the scratch blocks are still taken
       },
-      testing::ExitedWithCode(5), banner_pattern);
+      testing::ExitedWithCode(5), std::string("^heap requests 2") + banner_pattern);
   EXPECT_EQ(read_file(dir.file("sorry.inf")),
             cp(cp866("     Была сделана попытка заказать блок памяти размером в 65529 байтов;\r\n"
                      "увы, связный блок такого размера выделен быть не может.\r\n"
