@@ -50,31 +50,32 @@ WindowRun start_in_window(const XvfbServer& x, const std::string& dir)
   return r;
 }
 
-// Reads what the program writes (so it never blocks) until it ends; its exit code or -1.
-int finish(WindowRun& r, int timeout_ms)
+// Reads and drops the program's output for ms milliseconds (a closed pty only waits).
+void drain(const WindowRun& r, int ms)
 {
   char buffer[4096];
-  for (int waited = 0; waited < timeout_ms; waited += 20) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
     pollfd fd = {r.master, POLLIN, 0};
     if (poll(&fd, 1, 20) > 0 && read(r.master, buffer, sizeof buffer) <= 0)
-      fd.revents = 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Reads what the program writes (so it never blocks) until it ends: its exit code, -100 - the
+// signal that ended it, or -1 when it had to be killed after the timeout.
+int finish(WindowRun& r, int timeout_ms)
+{
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    drain(r, 20);
     int status = 0;
     if (waitpid(r.pid, &status, WNOHANG) == r.pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -100 - WTERMSIG(status);
   }
   kill(r.pid, SIGKILL);
   waitpid(r.pid, nullptr, 0);
   return -1;
-}
-
-void drain(const WindowRun& r, int ms)
-{
-  char buffer[4096];
-  for (int waited = 0; waited < ms; waited += 20) {
-    pollfd fd = {r.master, POLLIN, 0};
-    if (poll(&fd, 1, 20) > 0)
-      (void)!read(r.master, buffer, sizeof buffer);
-  }
 }
 
 int palette_index(uint32_t rgb)
