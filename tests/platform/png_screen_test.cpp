@@ -1,0 +1,176 @@
+// The PNG screen: page 0 of the display memory written at every key wait, decoded back to
+// exactly the frame buffer's colours; and the screen's start-up errors.
+#include "platform/bgi.h"
+#include "platform/png_writer.h"
+#include "platform/screen.h"
+#include "platform/settings.h"
+#include "platform/video.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "png_read.h"
+#include "probe.h"
+#include "run_program.h"
+
+namespace {
+
+// clang-format off
+constexpr uint32_t EGA_COLOURS[16] = {
+  0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+// clang-format on
+
+const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
+
+struct AdapterCase {
+  const char* adapter;
+  int width;
+  int height;
+  uint32_t phys_x;
+  uint32_t phys_y;
+};
+
+// The colour the probe's pattern puts at a pixel.
+uint32_t expected_colour(bool hercules, int x, int y)
+{
+  return hercules ? (probe_herc_lit(x, y) ? 0xFFFFFFu : 0u) : EGA_COLOURS[probe_ega_colour(x, y)];
+}
+
+TEST(PngScreen, EveryWaitWritesThePageInItsColoursAndAspect)
+{
+  const AdapterCase cases[] = {{"ega", 640, 350, 48, 35}, {"hercules", 720, 348, 45, 29}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.adapter);
+    const bool hercules = std::strcmp(c.adapter, "hercules") == 0;
+    const std::string dir = make_temp_dir();
+    RunOptions options;
+    options.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSQLAB_ADAPTER", c.adapter}};
+    options.args = {"2", "screen"};
+    const RunResult run = run_program(key_probe_path(), options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, "open 0\nready\n13\n13\n");  // the ended input gives 13 at once
+    EXPECT_EQ(run.err, "lsqlab: page written to " + dir + "/lsqlab-page1.png\n" + "lsqlab: page written to " + dir +
+                           "/lsqlab-page2.png\n");
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      (void)entry;
+      ++files;
+    }
+    EXPECT_EQ(files, 2) << "no temporary file left";
+    for (const char* name : {"/lsqlab-page1.png", "/lsqlab-page2.png"}) {
+      const PngImage image = read_png(dir + name);
+      ASSERT_TRUE(image.ok) << image.error;
+      EXPECT_EQ(image.width, c.width);
+      EXPECT_EQ(image.height, c.height);
+      EXPECT_TRUE(image.has_palette);
+      EXPECT_EQ(image.palette.size(), hercules ? 2u : 16u);
+      EXPECT_TRUE(image.has_phys);
+      EXPECT_EQ(image.phys_x, c.phys_x);
+      EXPECT_EQ(image.phys_y, c.phys_y);
+      EXPECT_EQ(image.phys_unit, 0);
+      int wrong = 0;
+      for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+          wrong += image.rgb[static_cast<size_t>(y * image.width + x)] != expected_colour(hercules, x, y);
+      EXPECT_EQ(wrong, 0);
+    }
+    remove_tree(dir);
+  }
+}
+
+// Single bits at the corners of the layouts: EGA plane p is colour bit value 1 << p;
+// Hercules row y lives in bank y mod 4 at row y / 4 of that bank.
+TEST(PngScreen, PageIndicesFollowTheMemoryLayouts)
+{
+  struct Bit {
+    bool hercules;
+    int plane;
+    uint32_t offset;
+    uint8_t mask;
+    int x, y;
+    uint8_t index;
+  };
+  const Bit bits[] = {
+      {false, 0, 0, 0x80, 0, 0, 1},          {false, 3, 79, 0x01, 639, 0, 8},
+      {false, 2, 349 * 80 + 1, 0x40, 9, 349, 4}, {false, 1, 80, 0x80, 0, 1, 2},
+      {true, 0, 0x2000, 0x80, 0, 1, 1},      {true, 0, 0x6000 + 86 * 90 + 89, 0x01, 719, 347, 1},
+      {true, 0, 90 + 3, 0x10, 27, 4, 1},     {true, 0, 0x4000, 0x80, 0, 2, 1},
+  };
+  static uint8_t indices[PAGE_PIXELS_MAX];
+  for (const auto& b : bits) {
+    video = VideoHardware{};
+    (b.hercules ? video.herc_memory : video.ega_planes[b.plane])[b.offset] = b.mask;
+    visible_page_indices(b.hercules, indices);
+    const int width = b.hercules ? 720 : 640;
+    const int height = b.hercules ? 348 : 350;
+    int lit = 0;
+    for (int i = 0; i < width * height; ++i)
+      lit += indices[i] != 0;
+    EXPECT_EQ(lit, 1) << b.x << "," << b.y;
+    EXPECT_EQ(indices[b.y * width + b.x], b.index) << b.x << "," << b.y;
+  }
+  video = VideoHardware{};
+}
+
+TEST(PngScreen, UnusableDirectoryFailsTheOpen)
+{
+  const PlatformSettings saved = platform_settings;
+  const std::string dir = make_temp_dir();
+  const std::string file = dir + "/plain-file";
+  std::fclose(std::fopen(file.c_str(), "w"));
+  const std::string missing = dir + "/missing";
+  platform_settings.screen = ScreenKind::png;
+  for (const std::string& where : {missing, file}) {
+    platform_settings.png_dir = where.c_str();
+    EXPECT_EQ(screen_open(0), grPictureDirectory) << where;
+    EXPECT_FALSE(screen_is_open());
+  }
+  platform_settings = saved;
+  remove_tree(dir);
+}
+
+TEST(PngScreen, AutomaticChoiceWithoutADisplayWritesPictures)
+{
+  const std::string dir = make_temp_dir();
+  RunOptions options;
+  options.env = {{"LSQLAB_SCREEN", "auto"}, {"LSQLAB_PNG_DIR", dir}};
+  options.unset_env = NO_DISPLAY;
+  options.args = {"1", "screen"};
+  const RunResult run = run_program(key_probe_path(), options);
+  EXPECT_EQ(run.out, "open 0\nready\n13\n");
+  EXPECT_TRUE(read_png(dir + "/lsqlab-page1.png").ok);
+  remove_tree(dir);
+}
+
+// The whole run: a screen that cannot open ends the graphics set-up with its error line.
+TEST(PngScreen, ScreenErrorsEndTheRunWithTheGraphicsErrorLine)
+{
+  const std::string dir = make_temp_dir();
+  const std::pair<std::string, std::string> settings[][2] = {
+      {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_PNG_DIR", dir}},
+      {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir + "/missing"}},
+  };
+  for (const auto& setting : settings) {
+    RunOptions options;
+    options.env = {setting[0], setting[1]};
+    options.unset_env = NO_DISPLAY;
+    options.work_dir = dir;
+    const RunResult run = run_lsqlab(options);
+    EXPECT_EQ(run.exit_code, 1) << setting[0].second;
+    const std::string line = " Eraro de Grafika Sistemo: ";
+    const size_t at = run.out.rfind(line);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_GT(run.out.size(), at + line.size() + 1) << "the kernel's text follows";
+    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_EQ(run.out.find('\n', at), run.out.size() - 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/lsqlab-page1.png"));
+  remove_tree(dir);
+}
+
+}  // namespace
