@@ -132,9 +132,17 @@ unsigned long xvfb_find_window(const XvfbServer& server, const std::string& titl
 
 bool xvfb_send_keys(const XvfbServer& server, unsigned long window, const std::string& keys)
 {
-  const std::string id = std::to_string(window);
-  return run_with_display(server, {"xdotool", "windowfocus", "--sync", id}, nullptr) &&
-         run_with_display(server, {"xdotool", "key", "--delay", "20", keys}, nullptr);
+  std::vector<std::string> argv = {"xdotool", "key", "--delay", "30"};
+  for (size_t start = 0; start < keys.size();) {
+    size_t end = keys.find(' ', start);
+    if (end == std::string::npos)
+      end = keys.size();
+    if (end > start)
+      argv.push_back(keys.substr(start, end - start));
+    start = end + 1;
+  }
+  return run_with_display(server, {"xdotool", "windowfocus", "--sync", std::to_string(window)}, nullptr) &&
+         run_with_display(server, argv, nullptr);
 }
 
 // There is no window manager on the server, so the close request is sent the way one would:

@@ -21,7 +21,8 @@ void xvfb_stop(XvfbServer* server);
 // The id of the first visible window titled exactly title, waiting up to timeout_ms; 0 if none.
 unsigned long xvfb_find_window(const XvfbServer& server, const std::string& title, int timeout_ms);
 
-// Gives the window the input focus and types keys in xdotool's names ("Return", "ctrl+c", "Up").
+// Gives the window the input focus and types keys in xdotool's names, separated by blanks
+// ("Up a ctrl+c Return").
 bool xvfb_send_keys(const XvfbServer& server, unsigned long window, const std::string& keys);
 
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
