@@ -12,9 +12,7 @@ uint8_t row_used[TEXT_ROWS] = {};
 
 namespace {
 
-constexpr int16_t LEVEL_RAISED = 0;
-constexpr int16_t LEVEL_BASE = 5;
-constexpr int16_t LEVEL_LOWERED = 10;
+constexpr int16_t LEVEL_BASE = 5;  // raised 0 and lowered 10 come from the command: (62 - c) × 5
 constexpr int16_t TAB_ADVANCE = 32;
 constexpr int16_t STRIKE_ROW_OFFSET = 6;
 constexpr int16_t UNDER_ROW_OFFSET = 12;
