@@ -140,6 +140,24 @@ int wrong_pixels(const XvfbCapture& screen, const XvfbRect& window, bool hercule
   return wrong;
 }
 
+// Captures the screen until the window shows the page (or time runs out); the last count of
+// wrong pixels. A mismatch leaves the capture as name-ACTUAL.png for a person to look at.
+int wait_for_page(const XvfbServer& server, const XvfbRect& rect, bool hercules, const std::string& name)
+{
+  XvfbCapture screen;
+  int wrong = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (wrong != 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!xvfb_capture(server, &screen))
+      return -1;
+    wrong = wrong_pixels(screen, rect, hercules);
+  }
+  if (wrong != 0)
+    write_png_rgb(name + "-ACTUAL.png", screen.width, screen.height, screen.rgb);
+  return wrong;
+}
+
 TEST_F(Window, ShowsTheFrameBufferAndAKeyContinues)
 {
   for (const char* adapter : {"ega", "hercules"}) {
@@ -153,21 +171,38 @@ TEST_F(Window, ShowsTheFrameBufferAndAKeyContinues)
     ASSERT_TRUE(xvfb_window_rect(server_, window, &rect));
     EXPECT_EQ(rect.width, 933);  // 4:3 at 700 rows when it opens
     EXPECT_EQ(rect.height, 700);
-    XvfbCapture screen;
-    int wrong = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (wrong != 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      ASSERT_TRUE(xvfb_capture(server_, &screen));
-      wrong = wrong_pixels(screen, rect, hercules);
-    }
-    EXPECT_EQ(wrong, 0);
-    if (wrong != 0)
-      write_png_rgb(std::string("window-") + adapter + "-ACTUAL.png", screen.width, screen.height, screen.rgb);
+    EXPECT_EQ(wait_for_page(server_, rect, hercules, std::string("window-") + adapter), 0);
     ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
     EXPECT_EQ(finish_child(&probe), 0);
     EXPECT_EQ(probe.output, "open 0\nready\n13\n");
   }
+}
+
+// A resized window is drawn again during the wait, letterboxed: a tall window gets black bars
+// above and below the 4:3 picture, a wide one at its sides.
+TEST_F(Window, ResizedWindowIsRedrawnLetterboxed)
+{
+  Child probe = start_child(key_probe_path(), {"1", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
+  const unsigned long window = xvfb_find_window(server_, "lsqlab", TIMEOUT_MS);
+  ASSERT_NE(window, 0u);
+  const int sizes[][2] = {{940, 720}, {970, 500}};  // larger than the page: every pixel shows
+  for (const auto& size : sizes) {
+    ASSERT_TRUE(xvfb_resize_window(server_, window, size[0], size[1]));
+    XvfbRect rect;
+    ASSERT_TRUE(xvfb_window_rect(server_, window, &rect));
+    ASSERT_EQ(rect.width, size[0]);
+    ASSERT_EQ(rect.height, size[1]);
+    EXPECT_EQ(wait_for_page(server_, rect, false, "window-resized"), 0) << size[0] << "x" << size[1];
+    XvfbCapture screen;
+    ASSERT_TRUE(xvfb_capture(server_, &screen));
+    const bool tall = size[1] * 4 > size[0] * 3;
+    const int bar_x = rect.x + (tall ? rect.width / 2 : 2);
+    const int bar_y = rect.y + (tall ? 2 : rect.height / 2);
+    EXPECT_EQ(screen.at(bar_x, bar_y), 0u) << "bar of " << size[0] << "x" << size[1];
+    EXPECT_NE(screen.at(bar_x + (tall ? 0 : rect.width / 2), bar_y + (tall ? rect.height / 2 : 0)), 0u);
+  }
+  ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
+  EXPECT_EQ(finish_child(&probe), 0);
 }
 
 TEST_F(Window, KeysGiveTheTerminalsCodes)

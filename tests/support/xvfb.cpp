@@ -105,6 +105,8 @@ bool xvfb_start(XvfbServer* server)
   }
   server->pid = pid;
   server->name = ":" + number;
+  const char* lsan = std::getenv("LSAN_OPTIONS");
+  setenv("LSAN_OPTIONS", (lsan && *lsan ? std::string(lsan) + ":detect_leaks=0" : std::string("detect_leaks=0")).c_str(), 1);
   return true;
 }
 
@@ -175,6 +177,13 @@ bool xvfb_close_window(const XvfbServer& server, unsigned long window)
   }
   dlclose(x11);
   return sent;
+}
+
+bool xvfb_resize_window(const XvfbServer& server, unsigned long window, int width, int height)
+{
+  return run_with_display(server, {"xdotool", "windowsize", "--sync", std::to_string(window), std::to_string(width),
+                                   std::to_string(height)},
+                          nullptr);
 }
 
 bool xvfb_window_rect(const XvfbServer& server, unsigned long window, XvfbRect* rect)

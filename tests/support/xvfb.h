@@ -15,6 +15,9 @@ struct XvfbServer {
 };
 
 // Starts Xvfb (1024 × 768, 24 bits) on a display it picks itself; false when it cannot.
+// It also turns leak detection off for the programs the test starts from then on
+// (LSAN_OPTIONS): SDL unloads the X and D-Bus client libraries at its quit, and the blocks
+// they still hold would fail every sanitizer run of a window test as "leaks".
 bool xvfb_start(XvfbServer* server);
 void xvfb_stop(XvfbServer* server);
 
@@ -27,6 +30,9 @@ bool xvfb_send_keys(const XvfbServer& server, unsigned long window, const std::s
 
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool xvfb_close_window(const XvfbServer& server, unsigned long window);
+
+// Resizes the window as a user dragging its border would.
+bool xvfb_resize_window(const XvfbServer& server, unsigned long window, int width, int height);
 
 // The window's position and size on the screen.
 struct XvfbRect {
