@@ -171,6 +171,9 @@ TEST(Terminal, KeysAtTheWaitsAndSettingsRestored)
       EXPECT_EQ(run.output.substr(written_before_last_key), "");  // nothing more written
     }
     EXPECT_EQ(run.output.find('~'), std::string::npos) << "a key was echoed";
+    if (script.exit_code == 0) {
+      EXPECT_NE(run.output.find("\x1b[H\x1b[2J"), std::string::npos) << "the table's screen was cleared";
+    }
     expect_settings_restored(run);
     finish(&run);
     remove_tree(dir);

@@ -29,24 +29,31 @@ constexpr uint32_t EGA_COLOURS[16] = {
 };
 // clang-format on
 
-// A program running in the background on the server's display, standard input /dev/null.
+// A program running in the background on the server's display; its standard input is
+// /dev/null, or a pipe written through in when with_input is set.
 struct Child {
   pid_t pid = -1;
   int out = -1;        // its standard output
+  int in = -1;         // the writing end of its standard input, when it has one
   std::string output;  // read so far
 };
 
 Child start_child(const std::string& path, const std::vector<std::string>& args, const XvfbServer& server,
-                  const std::vector<std::pair<std::string, std::string>>& env)
+                  const std::vector<std::pair<std::string, std::string>>& env, bool with_input = false)
 {
   Child child;
   int fds[2];
-  if (pipe(fds) != 0)
+  int in_fds[2] = {-1, -1};
+  if (pipe(fds) != 0 || (with_input && pipe(in_fds) != 0))
     return child;
   child.pid = fork();
   if (child.pid == 0) {
     const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
+    dup2(with_input ? in_fds[0] : null_fd, 0);
+    if (with_input) {
+      close(in_fds[0]);
+      close(in_fds[1]);
+    }
     dup2(fds[1], 1);
     dup2(null_fd, 2);
     close(fds[0]);
@@ -64,6 +71,10 @@ Child start_child(const std::string& path, const std::vector<std::string>& args,
   }
   close(fds[1]);
   child.out = fds[0];
+  if (with_input) {
+    close(in_fds[0]);
+    child.in = in_fds[1];
+  }
   return child;
 }
 
@@ -215,6 +226,20 @@ TEST_F(Window, KeysGiveTheTerminalsCodes)
                              "Up a shift+z Escape BackSpace Tab Return F11 alt+Return b ctrl+c ctrl+a F1 Delete"));
   EXPECT_EQ(finish_child(&probe), 0);
   EXPECT_EQ(probe.output, "open 0\nready\n0\n72\n97\n90\n27\n8\n9\n13\n98\n3\n1\n0\n59\n0\n83\n");
+}
+
+// Standard input counts alongside the window until it ends; then only the window does.
+TEST_F(Window, StandardInputKeysCountAlongside)
+{
+  Child probe = start_child(key_probe_path(), {"3", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}}, true);
+  const unsigned long window = xvfb_find_window(server_, "lsqlab", TIMEOUT_MS);
+  ASSERT_NE(window, 0u);
+  ASSERT_EQ(write(probe.in, "\x1b[A", 3), 3);
+  close(probe.in);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both read before the window's key
+  ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
+  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(probe.output, "open 0\nready\n0\n72\n13\n");
 }
 
 struct EndCase {
