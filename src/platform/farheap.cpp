@@ -48,7 +48,8 @@ void* farmalloc(uint32_t size)
     return nullptr;
   if (platform_settings.heap_limited && far_heap.bytes_in_use + size > platform_settings.heap_limit)
     return nullptr;
-  auto* base = static_cast<unsigned char*>(std::aligned_alloc(BLOCK_HEADER_BYTES, BLOCK_HEADER_BYTES + ((static_cast<uint64_t>(size) + 15) & ~uint64_t{15})));
+  const uint64_t rounded = (static_cast<uint64_t>(size) + BLOCK_HEADER_BYTES - 1) & ~uint64_t{BLOCK_HEADER_BYTES - 1};
+  auto* base = static_cast<unsigned char*>(std::aligned_alloc(BLOCK_HEADER_BYTES, BLOCK_HEADER_BYTES + rounded));
   if (!base)
     return nullptr;
   *reinterpret_cast<uint32_t*>(base) = size;

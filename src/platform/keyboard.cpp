@@ -18,7 +18,7 @@ namespace {
 // PC extended codes of the keys the terminals send as sequences.
 constexpr int PC_UP = 72, PC_DOWN = 80, PC_LEFT = 75, PC_RIGHT = 77;
 constexpr int PC_HOME = 71, PC_END = 79, PC_PGUP = 73, PC_PGDN = 81, PC_INS = 82, PC_DEL = 83;
-constexpr int PC_F1 = 59, PC_F5 = 63, PC_F6 = 64, PC_F10 = 68, PC_F11 = 133, PC_F12 = 134;
+constexpr int PC_F1 = 59, PC_F6 = 64, PC_F11 = 133, PC_F12 = 134;  // F1–F10 run 59–68
 // clang-format on
 
 constexpr int ESC = 27;

@@ -3,7 +3,6 @@
 
 #include "platform/keyboard.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
