@@ -67,6 +67,9 @@ bool shows_on_a_display()
 // Opens SDL's video and the window with its texture; false when there is no display.
 bool open_window(int16_t hercules)
 {
+  // Without a display to name, probing SDL's drivers only prints their complaints.
+  if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
+    return false;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the terminal's
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
