@@ -1,5 +1,5 @@
-// Font specimen: writes a PNG sheet of all 358 glyphs so that a person can judge the font by eye.
-// Usage: font_specimen <sheet.png>. Each cell shows the glyph number, the glyph at one pixel per
+// Font sheet: writes a PNG sheet of all 358 glyphs so that a person can judge the font by eye.
+// Usage: font_sheet <sheet.png>. Each cell shows the glyph number, the glyph at one pixel per
 // pixel and magnified with its width cell shaded; a few sample lines at the top show running text.
 #include <png.h>
 
@@ -138,14 +138,14 @@ bool write_png(const char* path)
 int main(int argc, char** argv)
 {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: font_specimen <sheet.png>\n");
+    std::fprintf(stderr, "usage: font_sheet <sheet.png>\n");
     return 2;
   }
   draw_samples();
   for (uint16_t g = 0; g < GLYPH_COUNT; ++g)
     draw_cell(g);
   if (!write_png(argv[1])) {
-    std::fprintf(stderr, "font_specimen: cannot write %s\n", argv[1]);
+    std::fprintf(stderr, "font_sheet: cannot write %s\n", argv[1]);
     return 1;
   }
   return 0;
