@@ -10,6 +10,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(markup_ega_fuzz markup_hercules_fuzz nice_scale_fuzz primitives_fuzz svd_fuzz)
 
+# Warnings are held as errors by the gcc builds; clang here only instruments.
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLSQLAB_FUZZ=ON -DLSQLAB_TESTS=OFF -DLSQLAB_WERROR=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
