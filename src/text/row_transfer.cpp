@@ -43,6 +43,9 @@ void flush_text_rows(const int16_t& x, const int16_t& y, int16_t width, uint8_t 
                      const uint8_t* used)
 {
   const GraphState& g = graph_state;
+  // A line of no width has no row to read, and the image block must not be written back stale.
+  if (width <= 0)
+    return;
   int last = width - 1;
   int x0 = x;
   if (!text_window_usable() || x0 > g.text_right)

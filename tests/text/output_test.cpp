@@ -230,6 +230,23 @@ TEST_F(OutputTest, UnusableTextWindowDrawsNothing)
   }
 }
 
+// The transfer takes any width its type allows; a line of no width moves no pixel, even
+// with a stale image block left from an earlier line.
+TEST_F(OutputTest, FlushOfNoWidthWritesNothing)
+{
+  text_at(0, 200, "A");
+  const int lit = count_screen_pixels(15);
+  row_used[10] = 1;
+  for (int16_t width : {int16_t{0}, int16_t{-1}, int16_t{-32768}}) {
+    const int16_t x = 100;
+    const int16_t y = 100;
+    std::fill(mono, mono + buffer_bytes(), uint8_t{0xFF});
+    flush_text_rows(x, y, width, 0xFF, row_used);
+    EXPECT_EQ(count_screen_pixels(15), lit) << "width " << width;
+    expect_canaries_intact();
+  }
+}
+
 TEST_F(OutputTest, TextPrintfFormatsThenDrawsLikeTextAt)
 {
   text_printf(10, 20, "%d%s", 4, "A");
