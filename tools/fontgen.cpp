@@ -1,7 +1,8 @@
 // Build-time generator of the font tables: reads the glyph pictures of src/text/*.glyphs and
 // writes glyph_bitmaps and glyph_widths as a C++ source. Usage: fontgen <output.cpp> <glyphs>...
 // A malformed picture stops the build with "file:line: glyph N: what is wrong" and exit code 1;
-// the output is written only when every glyph 0-357 is present and well formed.
+// the output is written only when every glyph 0-357 is present and well formed, and appears
+// whole or not at all.
 //
 // Source format: a header line "<number> <what it shows> width <w>", then exactly 12 rows of
 // w characters, '.' blank and '#' ink, row 0 on top. Lines starting with "# " are comments;
@@ -166,11 +167,14 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // Written beside the output and renamed into place, so a failed write leaves no partial table.
   const std::string text = generate();
-  std::ofstream out(argv[1], std::ios::binary);
+  const std::string temporary = std::string(argv[1]) + ".tmp";
+  std::ofstream out(temporary, std::ios::binary);
   out << text;
   out.close();
-  if (!out) {
+  if (!out || std::rename(temporary.c_str(), argv[1]) != 0) {
+    std::remove(temporary.c_str());
     std::fprintf(stderr, "%s: cannot write\n", argv[1]);
     return 1;
   }

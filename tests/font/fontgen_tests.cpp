@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -156,6 +157,21 @@ TEST_F(Fontgen, StopsOnAMissingOrTwiceDefinedGlyphAcrossSources)
             std::string::npos)
       << result.err;
   EXPECT_FALSE(output_exists());
+}
+
+// A write that fails part way (here the file size limit of the process) leaves no output file
+// behind, neither the table nor a half-written one, so a later build cannot take it for done.
+TEST_F(Fontgen, AFailedWriteLeavesNoOutputFile)
+{
+  const std::string source = dir + "/font.glyphs";
+  std::ofstream(source) << join(blank_font(), 0, 358);
+  RunOptions options;
+  options.args = {"-c", "ulimit -f 4; trap '' XFSZ; exec \"$0\" \"$@\"", fontgen_path(), output(), source};
+  const RunResult result = run_program("/bin/sh", options);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find(output() + ": cannot write"), std::string::npos) << result.err;
+  EXPECT_FALSE(output_exists());
+  EXPECT_FALSE(std::filesystem::exists(output() + ".tmp"));
 }
 
 }  // namespace
