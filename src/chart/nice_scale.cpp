@@ -1,6 +1,8 @@
 #include "chart/nice_scale.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -24,14 +26,13 @@ constexpr int16_t DIGIT_HIGHER[10] = {0, 0, 4, 0, 0, 8, 7, 0, 9, 0};
 constexpr double LARGEST_VALUE = 1e290;
 constexpr double SMALLEST_VALUE = 1e-290;
 
-// 10^k as the nearest double: exact products of ten up to 10^22, and one correctly
-// rounded division for the negative powers in that range.
+// 10^k as the nearest double. Products of ten are exact only up to 10^22, so the power is
+// read from its decimal form, which the library rounds correctly for every exponent.
 double power_of_ten(int k)
 {
-  double p = 1.0;
-  for (int i = 0; i < (k < 0 ? -k : k); ++i)
-    p *= 10.0;
-  return k < 0 ? 1.0 / p : p;
+  char text[16];
+  std::snprintf(text, sizeof text, "1e%d", k);
+  return std::strtod(text, nullptr);
 }
 
 int decade_exponent(double value) { return static_cast<int>(std::ceil(std::log10(value))); }

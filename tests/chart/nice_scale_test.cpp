@@ -32,6 +32,16 @@ const Example EXAMPLES[] = {
   // zero pull: 1 - 9 * 0.2 < 0 starts at zero, 2 - 8 * 0.2 > 0 does not
   {1, 10,                                         0,    1,     10, 0},
   {2, 10,                                         10,   1,      8, 8},
+  // class bounds belong to the finer class: x = 120, 240, 300 give 12 intervals
+  {0, 12,                                         0,    1,     12, 0},
+  {0, 24,                                         0,    2,     12, 0},
+  {0, 30,                                         0,    2.5,   12, 0},
+  // widened top 93 + 50 * 0.14 is exactly 100: decade unit 10, J = 5 fits
+  {43, 93,                                        50,   5,     11, 2},
+  // decade 100: K = 100; decade 10: K = 20 kept through J = 4, 3; decade 1: J = 2
+  {121, 122,                                      122,  0.1,   10, 10},
+  // powers of ten beyond 10^22 are the nearest doubles, not products of ten
+  {-1e25, 3e25,                                   0,    5e24,   8, 2},
 };
 // clang-format on
 
