@@ -34,7 +34,9 @@ struct Glyph {
 Glyph glyphs[GLYPHS];
 
 void fail(const std::string& file, int line, long glyph, const std::string& what) {
-  if (glyph >= 0) {
+  if (line == 0) {
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), what.c_str());  // about the file as a whole
+  } else if (glyph >= 0) {
     std::fprintf(stderr, "%s:%d: glyph %ld: %s\n", file.c_str(), line, glyph, what.c_str());
   } else {
     std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, what.c_str());

@@ -159,6 +159,16 @@ TEST_F(Fontgen, StopsOnAMissingOrTwiceDefinedGlyphAcrossSources)
   EXPECT_FALSE(output_exists());
 }
 
+TEST_F(Fontgen, StopsOnASourceThatCannotBeOpened)
+{
+  RunOptions options;
+  options.args = {output(), dir + "/absent.glyphs"};
+  const RunResult result = run_program(fontgen_path(), options);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err, dir + "/absent.glyphs: cannot open\n");
+  EXPECT_FALSE(output_exists());
+}
+
 // A write that fails part way (here the file size limit of the process) leaves no output file
 // behind, neither the table nor a half-written one, so a later build cannot take it for done.
 TEST_F(Fontgen, AFailedWriteLeavesNoOutputFile)
