@@ -1,5 +1,5 @@
 // The program's proportional 12-row bitmap font and the character tables of the mark-up
-// engine. The glyph tables are generated at build time from the pictures in font.glyphs.
+// engine. The glyph tables are generated at build time from the pictures in src/text/*.glyphs.
 #pragma once
 
 #include <cstdint>
