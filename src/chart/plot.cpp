@@ -166,10 +166,11 @@ void draw_y_labels()
   const PlotState& p = plot_state;
   make_labels({p.y_origin, p.y_step, p.y_count, static_cast<int16_t>(p.y_origin_px / p.y_tick_px)});
   for (int16_t i = 0; i <= p.y_count; ++i) {
-    int16_t x = static_cast<int16_t>(p.frame_left - p.label_width[i] - Y_LABEL_GAP_PX);
+    int x = p.frame_left - p.label_width[i] - Y_LABEL_GAP_PX;  // wider than 16 bits near the edge
     if (x < graph_state.clip_left)
       x = graph_state.clip_left;
-    text_at(x, static_cast<int16_t>(p.frame_bottom - Y_LABEL_RAISE_PX - i * p.y_tick_px),
+    text_at(static_cast<int16_t>(x),
+            static_cast<int16_t>(p.frame_bottom - Y_LABEL_RAISE_PX - i * p.y_tick_px),
             p.label_text[i]);
     farfree(plot_state.label_text[i]);
     plot_state.label_text[i] = nullptr;

@@ -10,6 +10,8 @@
 #include "chart_fixture.h"
 #include "graphics/graph.h"
 #include "platform/bgi.h"
+#include "platform/farheap.h"
+#include "platform/settings.h"
 #include "text/output.h"
 
 namespace {
@@ -72,6 +74,20 @@ const AxesCase CASES[] = {
    130, 46, 10, 26, 27, 10, EXPONENTS, ALL_UNITS},
   {"Y labels held at the left edge", 0, 10, 50, 520, 0, 1e10, 26, 306,
    50, 46, 10, 26, 27, 10, EXPONENTS, ALL_UNITS},
+  // a frame far left of the screen: its Y labels still stop at column 0
+  {"frame far off the left edge", 0, 10, -32760, -32000, 0, 10, 26, 306,
+   -32760, 75, 10, 26, 27, 10, UNITS, {{0, "0.0"}}},
+  // "-3.0" would start left of column 0: stride 2 from the origin tick 3
+  {"left edge", -3, 7, 5, 476, 0, 10, 26, 306,
+   5, 47, 10, 26, 27, 10, UNITS,
+   {{1, "-2.0"}, {3, "0.0"}, {5, "2.0"}, {7, "4.0"}, {9, "6.0"}}},
+  // steps of 10 keep one place; steps of 2.5 times a power of ten get one place more
+  {"places", 0, 100, 130, 600, -0.3, -0.01, 26, 306,
+   130, 46, 10, 26, 23, 12,
+   {"-0.300", "-0.275", "-0.250", "-0.225", "-0.200", "-0.175", "-0.150", "-0.125",
+    "-0.100", "-0.075", "-0.050", "-0.025", "0.000"},
+   {{0, "0.0"}, {1, "10.0"}, {2, "20.0"}, {3, "30.0"}, {4, "40.0"}, {5, "50.0"},
+    {6, "60.0"}, {7, "70.0"}, {8, "80.0"}, {9, "90.0"}, {10, "100.0"}}},
 };
 // clang-format on
 
@@ -83,10 +99,11 @@ Screen expected_axes(const AxesCase& c, std::vector<int>& label_ink)
   set_draw_color(LABEL);
   const int frame_right = c.frame_left + c.x_tick * c.x_count;
   const int frame_bottom = c.frame_top + c.y_tick * c.y_count;
-  std::vector<std::pair<int, int>> places;  // label origins, to count ink per label
+  std::vector<int> y_label_x;
   for (int i = 0; i <= c.y_count; ++i) {
     const int w = text_width(c.y_labels[static_cast<size_t>(i)]);
     const int x = std::max(c.frame_left - w - 5, 0);
+    y_label_x.push_back(x);
     text_at(static_cast<int16_t>(x), static_cast<int16_t>(frame_bottom - 14 - i * c.y_tick),
             c.y_labels[static_cast<size_t>(i)]);
   }
@@ -99,19 +116,25 @@ Screen expected_axes(const AxesCase& c, std::vector<int>& label_ink)
   Screen e = labels;
   for (uint8_t& p : e.px)
     p = 0;
+  const auto grid = [&e](int x, int y) {
+    if (x >= 0 && x < e.width)
+      e.at(x, y) = GRID;
+  };
   for (int j = 0; j <= c.y_count; ++j)
     for (int x = c.frame_left; x <= frame_right; ++x)
-      e.at(x, c.frame_top + j * c.y_tick) = GRID;
+      grid(x, c.frame_top + j * c.y_tick);
   for (int i = 0; i <= c.x_count; ++i)
     for (int y = c.frame_top; y <= frame_bottom; ++y)
-      e.at(c.frame_left + i * c.x_tick, y) = GRID;
+      grid(c.frame_left + i * c.x_tick, y);
   label_ink.clear();
-  // Ink of each Y label in the band of its grid line, left of the frame.
+  // Ink of each Y label in the band of its grid line, within its own columns.
   for (int i = 0; i <= c.y_count; ++i) {
     const int line = frame_bottom - i * c.y_tick;
+    const int x0 = y_label_x[static_cast<size_t>(i)];
+    const int w = text_width(c.y_labels[static_cast<size_t>(i)]);
     int n = 0;
     for (int y = line - 6; y <= line; ++y)
-      for (int x = 0; x < c.frame_left - 5; ++x)
+      for (int x = x0; x < x0 + w; ++x)
         n += labels.at(x, y) != 0;
     label_ink.push_back(n);
   }
@@ -127,6 +150,10 @@ class AxesTest : public ChartTest {};
 
 TEST_F(AxesTest, GridAndLabelsAreDrawnWhereTheirTicksLie)
 {
+  // A heap limit makes farcoreleft the exact figure of the bytes in use.
+  const PlatformSettings saved = platform_settings;
+  platform_settings.heap_limited = 1;
+  platform_settings.heap_limit = 0xFFFFFFFFu;
   for (const AxesCase& c : CASES) {
     SCOPED_TRACE(c.name);
     std::vector<int> y_ink;
@@ -145,7 +172,9 @@ TEST_F(AxesTest, GridAndLabelsAreDrawnWhereTheirTicksLie)
     EXPECT_EQ(p.y_count, c.y_count);
     EXPECT_EQ(p.frame_bottom, c.frame_top + c.y_tick * c.y_count);
     set_draw_color(3);
+    const uint32_t free_before = farcoreleft();
     plot_draw_axes(GRID, LABEL);
+    EXPECT_EQ(farcoreleft(), free_before) << "label copies left on the heap";
     EXPECT_EQ(graph_state.logical_color, 3);
     EXPECT_EQ(p.axes_drawn, 1);
     const Screen actual = snap_screen();
@@ -155,6 +184,7 @@ TEST_F(AxesTest, GridAndLabelsAreDrawnWhereTheirTicksLie)
     for (const char* q : {p.label_text[0], p.label_text[c.x_count]})
       EXPECT_EQ(q, nullptr);  // every copy released after drawing
   }
+  platform_settings = saved;
 }
 
 TEST_F(AxesTest, OriginRowsOfThePlotPages)
