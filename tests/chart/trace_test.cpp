@@ -106,6 +106,53 @@ TEST_F(TraceTest, JoinsSplitStepsAtTheMidpointRow)
   }
 }
 
+// The previous column's extension starts at the end of its run, never back at its sample
+// row: rows already drawn there are not drawn again over series 1, a level line (colour 14)
+// through that run.
+TEST_F(TraceTest, ExtensionStartsWhereThePreviousRunEnds)
+{
+  struct Case {
+    const char* name;
+    double v[3];   // series 0 in columns 0 ... 2
+    double level;  // series 1, constant
+    Rows red, yellow;  // column 1
+  };
+  // clang-format off
+  const Case cases[] = {
+    // up to row 36 (run 36 ... 45), down again: column 1 gains row 46 only
+    {"up, then down", {3.0, 5.5, 3.0}, 5.0,  {36, 37, 38, 39, 41, 42, 43, 44, 45, 46}, {40}},
+    // down to row 36 (run 27 ... 36), up again: column 1 gains row 26 only
+    {"down, then up", {8.0, 5.5, 8.0}, 6.25, {26, 27, 28, 29, 31, 32, 33, 34, 35, 36}, {30}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cleardevice();
+    plot_reset();
+    plot_set_x_axis(0, 10, 100, 561);
+    plot_set_y_axis(0, 10, 0, 81);
+    plot_series_color(0, 12);
+    plot_series_color(1, 14);
+    for (int16_t i = 0; i < 3; ++i)
+      trace(i, c.v[i], c.level);
+    const Screen s = snap_screen();
+    EXPECT_EQ(rows_in_column(s, 101, 12), c.red);
+    EXPECT_EQ(rows_in_column(s, 101, 14), c.yellow);
+  }
+}
+
+TEST_F(TraceTest, RowsRoundHalvesAwayFromZero)
+{
+  // 8 rows a unit from row 80: t = 8v
+  const struct {
+    double v;
+    int row;
+  } cases[] = {{0.3125, 77}, {-0.3125, 83}, {0.1875, 78}, {-0.1875, 82},
+               {0.3, 78},    {-0.3, 82},    {0.0625, 79}, {-0.0625, 81}};
+  for (const auto& c : cases)
+    EXPECT_EQ(plot_value_row(c.v), c.row) << c.v;
+}
+
 TEST_F(TraceTest, RepeatedColumnIsIgnoredAndSkippedColumnsRestartWithDots)
 {
   plot_series_color(0, 12);
