@@ -4,7 +4,15 @@
 
 VideoHardware video;
 
+static void log_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value) {
+  BusLog* log = video.bus_log;
+  if (!log) return;
+  if (log->count < log->capacity) log->events[log->count] = BusEvent{op, segment, address, value};
+  ++log->count;
+}
+
 void outportb(uint16_t port, uint8_t value) {
+  log_access(BusOp::port_out, 0, port, value);
   if (port == GC_INDEX_PORT) {
     video.gc_index = value;
     return;
@@ -19,13 +27,19 @@ void outportb(uint16_t port, uint8_t value) {
   }
 }
 
-uint8_t peekb(uint16_t segment, uint16_t offset) {
+static uint8_t read_byte(uint16_t segment, uint16_t offset) {
   if (segment == EGA_SEGMENT) {
     for (int p = 0; p < 4; ++p) video.latches[p] = video.ega_planes[p][offset];
     return video.latches[0];
   }
   if (segment == HERC_SEGMENT) return video.herc_memory[offset];
   return 0;
+}
+
+uint8_t peekb(uint16_t segment, uint16_t offset) {
+  const uint8_t value = read_byte(segment, offset);
+  log_access(BusOp::mem_read, segment, offset, value);
+  return value;
 }
 
 // The processor's byte rotated right by the count in bits 0-2 of Function Select.
@@ -58,6 +72,7 @@ static void ega_write(uint16_t offset, uint8_t value) {
 }
 
 void pokeb(uint16_t segment, uint16_t offset, uint8_t value) {
+  log_access(BusOp::mem_write, segment, offset, value);
   if (segment == EGA_SEGMENT) ega_write(offset, value);
   else if (segment == HERC_SEGMENT) video.herc_memory[offset] = value;
 }

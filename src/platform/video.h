@@ -18,6 +18,24 @@ constexpr uint8_t GC_BIT_MASK = 8;
 
 constexpr uint32_t VIDEO_BANK_BYTES = 0x10000;
 
+// A logic-analyser view of the bus, for checking an access protocol: while a log is
+// attached, every port write and every display-memory read and write is appended to it
+// until it is full (later accesses are counted in `count` but not kept).
+enum class BusOp : uint8_t { port_out, mem_read, mem_write };
+
+struct BusEvent {
+  BusOp op = BusOp::port_out;
+  uint16_t segment = 0;  // memory accesses: EGA_SEGMENT or HERC_SEGMENT; 0 for ports
+  uint16_t address = 0;  // the port, or the offset within the segment
+  uint8_t value = 0;     // the byte written, or the byte the read returned
+};
+
+struct BusLog {
+  BusEvent* events = nullptr;  // caller's array of `capacity` entries
+  uint32_t capacity = 0;
+  uint32_t count = 0;          // accesses seen since attached
+};
+
 // The emulated adapters' memory and controller state, as after power-on.
 struct VideoHardware {
   uint8_t ega_planes[4][VIDEO_BANK_BYTES] = {};  // plane p holds colour bit value 1 << p
@@ -28,6 +46,7 @@ struct VideoHardware {
   uint8_t gc_function_select = 0;                // register 3: rotate count, logical function
   uint8_t gc_bit_mask = 0xFF;                    // register 8: pixels a write may change
   uint8_t latches[4] = {};                       // loaded by every read of EGA memory
+  BusLog* bus_log = nullptr;                     // attached bus log, or none
 };
 
 extern VideoHardware video;
