@@ -120,8 +120,7 @@ void hspan(int16_t x1, int16_t x2, int16_t y) {
     ega_byte(static_cast<uint16_t>(row + bl), lm & rm);
   } else {
     ega_byte(static_cast<uint16_t>(row + bl), lm);
-    gc_write(GC_BIT_MASK, 0xFF);
-    for (int b = bl + 1; b < br; ++b) ega_touch(static_cast<uint16_t>(row + b));
+    for (int b = bl + 1; b < br; ++b) ega_byte(static_cast<uint16_t>(row + b), 0xFF);
     ega_byte(static_cast<uint16_t>(row + br), rm);
   }
   ega_end();
