@@ -11,6 +11,7 @@
 
 #include "frame.h"
 #include "platform/bgi.h"
+#include "platform/farheap.h"
 #include "platform/screen.h"
 #include "platform/settings.h"
 #include "platform/video.h"
@@ -34,6 +35,9 @@ class GraphSetUp : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override {
     graph_close();
+    // The run keeps its text row buffers for good; each test's own open gives them back.
+    farfree(graph_state.text_rows_mono);
+    farfree(graph_state.text_rows_plane[0]);
     termination_state.exit_hook = nullptr;
     platform_settings = saved;
     remove_tree(png_dir);
