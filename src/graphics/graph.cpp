@@ -2,7 +2,6 @@
 // colour rule and the page addresses that the frame-buffer primitives read.
 #include "graphics/graph.h"
 
-#include <cassert>
 #include <cstdlib>
 
 #include "platform/bgi.h"
@@ -33,10 +32,10 @@ void check_result() {
   if (graph_state.graph_result < 0) fail_graphics();
 }
 
-// Hercules shows colour c lit when bit 15 - c of the mask is set.
+// Hercules shows colour c lit when bit 15 - c of the mask is set. Like the EGA's four-bit
+// Set/Reset register, it looks only at the low four bits of a colour number.
 int16_t herc_device_color(int16_t c) {
-  assert(c >= 0 && c <= 15);
-  return static_cast<int16_t>((graph_state.herc_color_mask >> (15 - c)) & 1);
+  return static_cast<int16_t>((graph_state.herc_color_mask >> (15 - (c & 15))) & 1);
 }
 
 void take_text_row_buffers() {

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "frame.h"
+#include "graphics/primitives.h"
 #include "platform/bgi.h"
 #include "platform/farheap.h"
 #include "platform/screen.h"
@@ -107,6 +109,24 @@ TEST_P(GraphSetUp, ColourRule) {
     EXPECT_EQ(graph_state.logical_color, c);
     EXPECT_EQ(graph_state.device_color, herc() ? (lit ? 1 : 0) : c) << c;
     EXPECT_EQ(getcolor(), graph_state.device_color);
+  }
+}
+
+// A colour number outside 0-15 draws as its low four bits on both adapters, as the EGA's
+// four-bit Set/Reset register takes it.
+TEST_P(GraphSetUp, ColourNumbersOutOfRangeUseTheirLowFourBits) {
+  graph_ensure_open();
+  const int16_t numbers[] = {16, 18, 31, -1, -14, INT16_MIN, INT16_MAX};
+  for (size_t i = 0; i < std::size(numbers); ++i) {
+    const int16_t c = numbers[i];
+    SCOPED_TRACE(c);
+    set_draw_color(c);
+    EXPECT_EQ(graph_state.logical_color, c);
+    const auto x = static_cast<int16_t>(i);
+    put_dot(x, 0);
+    const int low = c & 15;
+    const bool lit = (0x3333 >> (15 - low)) & 1;
+    EXPECT_EQ(pixel_at(herc(), x, 0), herc() ? (lit ? 1 : 0) : low);
   }
 }
 
