@@ -32,10 +32,6 @@ static constexpr auto refused_format = cp866("%57s %lu байт%s;\n%s.\n%52s.\n
 static constexpr const char* report_name = "sorry.inf";
 static constexpr const char* report_temp_name = "sorry.inf.part";
 
-// Formats the report when the heap refused the first scratch block itself, so that a
-// shortage is reported even before shortage_text_buf exists.
-static char shortage_reserve_buf[SCRATCH_BLOCK_BYTES];
-
 static const char* ending_of(uint32_t number) { return byte_endings[number % 10]; }
 
 [[noreturn]] static void report_failed_request(uint32_t size)
@@ -106,7 +102,8 @@ static void write_report_file(const char* text)
 
 [[noreturn]] void report_shortage(const char* format, ...)
 {
-  char* buffer = alloc_state.shortage_text_buf ? alloc_state.shortage_text_buf : shortage_reserve_buf;
+  char* buffer = alloc_state.shortage_text_buf ? alloc_state.shortage_text_buf
+                                               : alloc_state.shortage_reserve_buf;
   va_list args;
   va_start(args, format);
   std::vsnprintf(buffer, SCRATCH_BLOCK_BYTES, format, args);
