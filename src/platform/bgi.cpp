@@ -26,9 +26,9 @@ struct KernelState {
   int16_t view_bottom = 0;
   int16_t view_clip = 0;
   int16_t color = 0;              // drawing colour, read back by getcolor
-  int16_t fill_pattern = 0;       // fill style, recorded only
+  int16_t fill_pattern = 0;       // fill style, read back by getfillsettings
   int16_t fill_color = 0;
-  int16_t x_aspect = 10000;       // aspect ratio, recorded only
+  int16_t x_aspect = 10000;       // aspect ratio, read back by getaspectratio
   int16_t y_aspect = 10000;
   int16_t text_font = 0;          // text style; only the built-in font 0 exists
   int16_t text_direction = 0;
@@ -185,9 +185,19 @@ void setfillstyle(int16_t pattern, int16_t color) {
   kernel.fill_color = color;
 }
 
+void getfillsettings(int16_t* pattern, int16_t* color) {
+  *pattern = kernel.fill_pattern;
+  *color = kernel.fill_color;
+}
+
 void setaspectratio(int16_t x_aspect, int16_t y_aspect) {
   kernel.x_aspect = x_aspect;
   kernel.y_aspect = y_aspect;
+}
+
+void getaspectratio(int16_t* x_aspect, int16_t* y_aspect) {
+  *x_aspect = kernel.x_aspect;
+  *y_aspect = kernel.y_aspect;
 }
 
 // Only the built-in 8×8 font (0) exists; directions 0 (horizontal) and 1, sizes 1-10.

@@ -44,6 +44,8 @@ void moveto(int16_t x, int16_t y);
 int16_t getx();
 int16_t gety();
 int16_t getcolor();
+void getaspectratio(int16_t* x_aspect, int16_t* y_aspect);
+void getfillsettings(int16_t* pattern, int16_t* color);
 
 // Pixel-row transfer in the image block format: word width − 1, word height − 1, then per
 // row ceil(width / 8) bytes per plane (EGA: planes of colour value 8, 4, 2, 1; Hercules: one),

@@ -77,6 +77,13 @@ TEST_P(GraphSetUp, OpenLeavesTheAdaptersState) {
   EXPECT_GE(g.graph_result, 0);
   EXPECT_EQ(getx(), 0);
   EXPECT_EQ(gety(), 5);
+  int16_t x_aspect = 0, y_aspect = 0, fill_pattern = 0, fill_color = -1;
+  getaspectratio(&x_aspect, &y_aspect);
+  EXPECT_EQ(x_aspect, herc() ? 6428 : 7142);
+  EXPECT_EQ(y_aspect, 10000);
+  getfillsettings(&fill_pattern, &fill_color);
+  EXPECT_EQ(fill_pattern, 1);
+  EXPECT_EQ(fill_color, 0);
   EXPECT_EQ(termination_state.exit_hook, &graph_close);
   ASSERT_NE(g.text_rows_mono, nullptr);
   std::memset(g.text_rows_mono, 0, static_cast<size_t>(TEXT_ROWS * g.bytes_per_row));
@@ -101,14 +108,20 @@ TEST_P(GraphSetUp, OpenLeavesTheAdaptersState) {
   EXPECT_EQ(graph_state.max_x, 1);
 }
 
-TEST_P(GraphSetUp, ColourRule) {
+TEST_P(GraphSetUp, ColourRuleForDrawingAndFilling) {
   graph_ensure_open();
   for (int16_t c = 0; c < 16; ++c) {
     set_draw_color(c);
     const bool lit = c == 2 || c == 3 || c == 6 || c == 7 || c == 10 || c == 11 || c == 14 || c == 15;
+    const int device = herc() ? (lit ? 1 : 0) : c;
     EXPECT_EQ(graph_state.logical_color, c);
-    EXPECT_EQ(graph_state.device_color, herc() ? (lit ? 1 : 0) : c) << c;
+    EXPECT_EQ(graph_state.device_color, device) << c;
     EXPECT_EQ(getcolor(), graph_state.device_color);
+    set_fill(4, c);
+    int16_t pattern = 0, fill_color = -1;
+    getfillsettings(&pattern, &fill_color);
+    EXPECT_EQ(pattern, 4);
+    EXPECT_EQ(fill_color, device) << c;
   }
 }
 
