@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang into build-fuzz and runs each for a bounded time.
 # Usage: scripts/fuzz.sh [seconds per target, default 60] [target ...]
 # New inputs go to build-fuzz/corpus/<corpus>; the seeds in fuzz/corpus/ are only read.
-# A finding stops the script with the end of the fuzzer's report; the input is in build-fuzz/.
+# A finding prints the end of the fuzzer's report (the input is in build-fuzz/) and makes the
+# script fail once every target has run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -15,6 +16,7 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
   -DLSQLAB_FUZZ=ON -DLSQLAB_TESTS=OFF -DLSQLAB_WERROR=OFF >/dev/null
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 
+failed=()
 for target in "${targets[@]}"; do
   corpus=${target%_fuzz}
   case $corpus in markup_*) corpus=markup ;; esac
@@ -24,7 +26,12 @@ for target in "${targets[@]}"; do
           -print_final_stats=1 "corpus/$corpus" "../fuzz/corpus/$corpus" >"$target.log" 2>&1); then
     tail -n 60 "build-fuzz/$target.log"
     echo "$target found a fault; the full log is build-fuzz/$target.log" >&2
-    exit 1
+    failed+=("$target")
+    continue
   fi
   grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "build-fuzz/$target.log" || true
 done
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "faults found by: ${failed[*]}" >&2
+  exit 1
+fi
