@@ -18,11 +18,14 @@ namespace {
   std::exit(2);
 }
 
-// An unset or empty variable keeps the default.
-const char* setting_value(const char* name)
+// The value of a set variable, null when unset (the default stays). Set but empty is no
+// value at all and is refused like any other malformed one.
+const char* setting_value(const char* name, const char* accepted)
 {
   const char* value = std::getenv(name);
-  return (value && *value) ? value : nullptr;
+  if (value && !*value)
+    reject_setting(name, value, accepted);
+  return value;
 }
 
 // A plain decimal number of 32 bits: digits only, no sign, no blanks.
@@ -42,7 +45,7 @@ bool parse_decimal_u32(const char* text, uint32_t* out)
 
 void read_adapter()
 {
-  const char* value = setting_value("LSQLAB_ADAPTER");
+  const char* value = setting_value("LSQLAB_ADAPTER", "ega or hercules");
   if (!value)
     return;
   if (std::strcmp(value, "ega") == 0)
@@ -55,7 +58,7 @@ void read_adapter()
 
 void read_screen()
 {
-  const char* value = setting_value("LSQLAB_SCREEN");
+  const char* value = setting_value("LSQLAB_SCREEN", "auto, window or png");
   if (!value)
     return;
   if (std::strcmp(value, "auto") == 0)
@@ -70,14 +73,16 @@ void read_screen()
 
 void read_heap()
 {
-  if (const char* value = setting_value("LSQLAB_HEAP_LIMIT")) {
+  static constexpr const char* byte_count = "a byte count from 0 to 4294967295";
+  if (const char* value = setting_value("LSQLAB_HEAP_LIMIT", byte_count)) {
     if (!parse_decimal_u32(value, &platform_settings.heap_limit))
-      reject_setting("LSQLAB_HEAP_LIMIT", value, "a byte count from 0 to 4294967295");
+      reject_setting("LSQLAB_HEAP_LIMIT", value, byte_count);
     platform_settings.heap_limited = 1;
   }
-  if (const char* value = setting_value("LSQLAB_HEAP_FAIL_AT")) {
+  static constexpr const char* request_number = "a request number from 1 to 4294967295";
+  if (const char* value = setting_value("LSQLAB_HEAP_FAIL_AT", request_number)) {
     if (!parse_decimal_u32(value, &platform_settings.heap_fail_at) || platform_settings.heap_fail_at == 0)
-      reject_setting("LSQLAB_HEAP_FAIL_AT", value, "a request number from 1 to 4294967295");
+      reject_setting("LSQLAB_HEAP_FAIL_AT", value, request_number);
   }
 }
 
@@ -87,7 +92,7 @@ void platform_start()
 {
   read_adapter();
   read_screen();
-  if (const char* value = setting_value("LSQLAB_PNG_DIR"))
+  if (const char* value = setting_value("LSQLAB_PNG_DIR", "a directory"))
     platform_settings.png_dir = value;
   read_heap();
   terminal_prepare();

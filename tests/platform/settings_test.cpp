@@ -27,8 +27,16 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
       {"LSQLAB_HEAP_LIMIT", "-1", "byte count"},
       {"LSQLAB_HEAP_LIMIT", " 100", "byte count"},
       {"LSQLAB_HEAP_LIMIT", "4294967296", "byte count"},
+      {"LSQLAB_HEAP_LIMIT", "18446744073709551617", "byte count"},  // 2^64 + 1: no wrap to 1
       {"LSQLAB_HEAP_FAIL_AT", "0", "request number"},
       {"LSQLAB_HEAP_FAIL_AT", "3rd", "request number"},
+      {"LSQLAB_HEAP_FAIL_AT", "99999999999", "request number"},
+      // Set but empty is no value: refused, not taken for the default.
+      {"LSQLAB_ADAPTER", "", "ega or hercules"},
+      {"LSQLAB_SCREEN", "", "auto, window or png"},
+      {"LSQLAB_PNG_DIR", "", "a directory"},
+      {"LSQLAB_HEAP_LIMIT", "", "byte count"},
+      {"LSQLAB_HEAP_FAIL_AT", "", "request number"},
   };
   const std::string dir = make_temp_dir();
   for (const auto& c : cases) {
