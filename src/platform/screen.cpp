@@ -27,6 +27,7 @@ struct ScreenState {
   int16_t hercules = 0;                // adapter of the open screen
   int16_t window_mode = 0;             // 1: SDL window, 0: PNG files
   int16_t fullscreen = 0;              // 1 while the window fills the desktop
+  int16_t ctrl_on_last_keydown = 0;    // 1 when the last key press came with Ctrl: its text is no key
   uint32_t pages_shown = 0;            // key waits that showed the page (numbers the PNG files)
   SDL_Window* window = nullptr;        // the window in window mode
   SDL_Renderer* renderer = nullptr;    // its renderer
@@ -155,6 +156,7 @@ int key_from_keydown(const SDL_KeyboardEvent& event)
 {
   const SDL_Keycode key = event.keysym.sym;
   const Uint16 mods = event.keysym.mod;
+  screen.ctrl_on_last_keydown = (mods & KMOD_CTRL) ? 1 : 0;
   if ((key == SDLK_RETURN && (mods & KMOD_ALT)) || key == SDLK_F11) {
     toggle_fullscreen();
     return -1;
@@ -208,8 +210,8 @@ int key_from_event(const SDL_Event& event)
       return -1;
     case SDL_KEYDOWN:
       return key_from_keydown(event.key);
-    case SDL_TEXTINPUT:
-      return (event.text.text[0] && !(SDL_GetModState() & KMOD_CTRL)) ? key_from_text(event.text.text) : -1;
+    case SDL_TEXTINPUT:  // follows the key press it comes from; Ctrl as it was then, not now
+      return (event.text.text[0] && !screen.ctrl_on_last_keydown) ? key_from_text(event.text.text) : -1;
     default:
       return -1;
   }

@@ -228,6 +228,24 @@ TEST_F(Window, KeysGiveTheTerminalsCodes)
   EXPECT_EQ(probe.output, "open 0\nready\n0\n72\n97\n90\n27\n8\n9\n13\n98\n3\n1\n0\n59\n0\n83\n");
 }
 
+// A typed character counts even when Ctrl is already down by the time the program reads it:
+// the probe is stopped while "b" is typed and Ctrl pressed, so it finds both at once.
+TEST_F(Window, CharacterTypedBeforeCtrlIsKept)
+{
+  Child probe = start_child(key_probe_path(), {"2", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
+  const unsigned long window = xvfb_find_window(server_, "lsqlab", TIMEOUT_MS);
+  ASSERT_NE(window, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // in its wait
+  kill(probe.pid, SIGSTOP);
+  const bool typed = xvfb_send_keys(server_, window, "b") && xvfb_hold_key(server_, window, "ctrl", true);
+  kill(probe.pid, SIGCONT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it reads both
+  const bool released = xvfb_hold_key(server_, window, "ctrl", false);
+  ASSERT_TRUE(typed && released && xvfb_send_keys(server_, window, "Return"));
+  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(probe.output, "open 0\nready\n98\n13\n");
+}
+
 // Standard input counts alongside the window until it ends; then only the window does.
 TEST_F(Window, StandardInputKeysCountAlongside)
 {

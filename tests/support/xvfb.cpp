@@ -147,6 +147,12 @@ bool xvfb_send_keys(const XvfbServer& server, unsigned long window, const std::s
          run_with_display(server, argv, nullptr);
 }
 
+bool xvfb_hold_key(const XvfbServer& server, unsigned long window, const std::string& key, bool down)
+{
+  return run_with_display(server, {"xdotool", "windowfocus", "--sync", std::to_string(window)}, nullptr) &&
+         run_with_display(server, {"xdotool", down ? "keydown" : "keyup", key}, nullptr);
+}
+
 // There is no window manager on the server, so the close request is sent the way one would:
 // a WM_PROTOCOLS client message. libX11 is loaded at run time to keep the tests' link lean.
 bool xvfb_close_window(const XvfbServer& server, unsigned long window)

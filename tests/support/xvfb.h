@@ -28,6 +28,9 @@ unsigned long xvfb_find_window(const XvfbServer& server, const std::string& titl
 // ("Up a ctrl+c Return").
 bool xvfb_send_keys(const XvfbServer& server, unsigned long window, const std::string& keys);
 
+// Presses (down) or releases one key in the window and leaves it so, e.g. to hold "ctrl".
+bool xvfb_hold_key(const XvfbServer& server, unsigned long window, const std::string& key, bool down);
+
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool xvfb_close_window(const XvfbServer& server, unsigned long window);
 
