@@ -33,8 +33,8 @@ double linear_eval(double t, const double* x, const double* y, const double* s, 
     return y[0];
   int16_t k = n;
   if (x[n] > t) {
-    if (last_interval >= n)
-      last_interval = 0;
+    if (last_interval >= n || last_interval < 0)
+      last_interval = 0;  // a hint that cannot be an interval of these nodes
     const int16_t c = last_interval;
     if (!(x[c] > t) && x[c + 1] > t)
       k = c;

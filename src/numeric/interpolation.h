@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-extern int16_t last_interval;  // cached interval index, only a hint; 0 at start
+extern int16_t last_interval;  // cached interval, a hint only (reset when not in 0 ... n-1); 0 at start
 
 // s_i = slope of interval i for i < n, s_n = s_{n-1}. Needs n >= 1.
 void linear_slopes(const double* x, const double* y, double* s, int16_t n);

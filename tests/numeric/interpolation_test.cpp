@@ -103,4 +103,19 @@ TEST(LinearEval, CacheTakenFromALongerArrayIsReset)
   EXPECT_EQ(last_interval, 0);
 }
 
+TEST(LinearEval, NegativeCacheIsResetToo)
+{
+  // The arrays start one element late, so that a hint of -1 would find a node before x_0
+  // (here -5) and take t = -1 for inside its interval.
+  const double x_storage[4] = {-5.0, 0.0, 1.0, 2.0};
+  const double y_storage[4] = {100.0, 0.0, 10.0, 30.0};
+  double s_storage[4] = {100.0};
+  const double* x = x_storage + 1;
+  const double* y = y_storage + 1;
+  linear_slopes(x, y, s_storage + 1, 2);
+  last_interval = -1;
+  EXPECT_EQ(linear_eval(-1.0, x, y, s_storage + 1, 2), -10.0);  // first line continued
+  EXPECT_EQ(last_interval, 0);
+}
+
 }  // namespace
