@@ -56,20 +56,27 @@ void close_window()
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// An environment variable with a value; set but empty counts as unset, as SDL takes it.
+bool has_value(const char* name)
+{
+  const char* value = SDL_getenv(name);
+  return value && *value;
+}
+
 // SDL falls back to drivers that draw nowhere when no display is reachable; those count as
 // a display only when asked for by name (SDL_VIDEODRIVER).
 bool shows_on_a_display()
 {
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-  return !invisible || SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  return !invisible || has_value("SDL_VIDEODRIVER");
 }
 
 // Opens SDL's video and the window with its texture; false when there is no display.
 bool open_window(int16_t hercules)
 {
   // Without a display to name, probing SDL's drivers only prints their complaints.
-  if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER"))
+  if (!has_value("DISPLAY") && !has_value("WAYLAND_DISPLAY") && !has_value("SDL_VIDEODRIVER"))
     return false;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the terminal's
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");

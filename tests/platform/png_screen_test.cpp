@@ -134,16 +134,31 @@ TEST(PngScreen, UnusableDirectoryFailsTheOpen)
   remove_tree(dir);
 }
 
+// Without a display, unset or set empty alike, auto writes pictures (an empty SDL_VIDEODRIVER
+// would let SDL fall back to a window that shows nowhere). The key comes from standard input.
 TEST(PngScreen, AutomaticChoiceWithoutADisplayWritesPictures)
 {
   const std::string dir = make_temp_dir();
-  RunOptions options;
-  options.env = {{"LSQLAB_SCREEN", "auto"}, {"LSQLAB_PNG_DIR", dir}};
-  options.unset_env = NO_DISPLAY;
-  options.args = {"1", "screen"};
-  const RunResult run = run_program(key_probe_path(), options);
-  EXPECT_EQ(run.out, "open 0\nready\n13\n");
-  EXPECT_TRUE(read_png(dir + "/lsqlab-page1.png").ok);
+  const std::string keys = dir + "/keys";
+  std::FILE* f = std::fopen(keys.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("x", f);
+  std::fclose(f);
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "set empty" : "unset");
+    RunOptions options;
+    options.env = {{"LSQLAB_SCREEN", "auto"}, {"LSQLAB_PNG_DIR", dir}};
+    options.unset_env = NO_DISPLAY;
+    if (empty)
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        options.env.emplace_back(name, "");
+    options.stdin_path = keys;
+    options.args = {"1", "screen"};
+    const RunResult run = run_program(key_probe_path(), options);
+    EXPECT_EQ(run.out, "open 0\nready\n120\n");
+    EXPECT_TRUE(read_png(dir + "/lsqlab-page1.png").ok);
+    std::filesystem::remove(dir + "/lsqlab-page1.png");
+  }
   remove_tree(dir);
 }
 
