@@ -149,14 +149,12 @@ void plot_page(int16_t variant, double x_min, double x_max, const double* series
   plot_set_y_axis(lo, hi, PLOT_TOP, PLOT_BOTTOM);
   plot_draw_axes(grid_color, LABEL_COLOR);
 
-  // The composed title is itself the format: the system's texts hold no per cent sign.
+  // The composed title goes out as it stands: a per cent sign in a caller's text is shown,
+  // never taken for a conversion.
   char title[TITLE_BUFFER_BYTES];
   compose_title(title, variant, arg_name, func_label, index);
   const int16_t width = text_width(title);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-security"
-  text_printf(static_cast<int16_t>((graph_state.max_x - width) / 2), TITLE_ROW, title);
-#pragma GCC diagnostic pop
+  text_printf(static_cast<int16_t>((graph_state.max_x - width) / 2), TITLE_ROW, "%s", title);
 
   plot_series_color(0, color1);
   plot_series_color(1, color2);
