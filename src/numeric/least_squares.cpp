@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/variant.h"
 #include "numeric/svd.h"
@@ -92,8 +93,11 @@ static void release_arrays(double* a, double* u, double* w, double* v, double* w
 
 int16_t fit_least_squares(int16_t m, int16_t n)
 {
-  // The arrays read and written here have node_count and coefficient_count entries.
-  assert(n >= 1 && n <= coefficient_count && m >= n + 2 && m <= node_count);
+  // The nodes, samples and coefficients have node_count and coefficient_count entries, V
+  // and the work vector are sized for m >= n and the deviation needs m >= n + 2: any other
+  // call is a programming error, stopped in every build rather than read out of bounds.
+  if (n < 1 || n > coefficient_count || m < n + 2 || m > node_count)
+    std::abort();
   cprintf("\n%14s %1i.%31s( m = %1i, n = %1i )\n\n", variant_word.bytes, variant_data.variant,
           fit_title.bytes, m, n);
   double* a = guarded_doubles(m * n);
@@ -166,6 +170,8 @@ void sv_solve(const double* u, const double* w, const double* v, const double* b
 
 double residual_std_dev(int16_t m, int16_t n, const double* a)
 {
+  if (m > node_count || n > coefficient_count)
+    std::abort();  // beyond the samples or the coefficients: a programming error
   const int divisor = m - n - 1;
   assert(divisor > 0);  // the fit guarantees m >= n + 2
   double sum = 0.0;

@@ -123,4 +123,24 @@ TEST(FitLeastSquares, FailedDecompositionEndsAtTheStatusLineWithoutAKeyWait)
       testing::ExitedWithCode(42), "\nier\\(SVD\\) = [12]\\.\n$");
 }
 
+TEST(FitLeastSquares, CallsBeyondTheBuiltInDataStopAtOnce)
+{
+  const struct {
+    int16_t m, n;
+  } calls[] = {{12, 2}, {11, 3}, {3, 2}, {2, 0}};
+  for (const auto& call : calls) {
+    SCOPED_TRACE(testing::Message() << "m = " << call.m << ", n = " << call.n);
+    EXPECT_DEATH(
+        {
+          feed_stdin("");
+          dup2(2, 1);
+          fit_least_squares(call.m, call.n);
+        },
+        "");
+  }
+  double a[(node_count + 1) * 3] = {};
+  EXPECT_DEATH(residual_std_dev(node_count + 1, 2, a), "");
+  EXPECT_DEATH(residual_std_dev(node_count, 3, a), "");
+}
+
 }  // namespace
