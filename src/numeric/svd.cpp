@@ -265,7 +265,7 @@ void accumulate_left(double* u, const double* w, int m, int n)
   }
 }
 
-// Step 2 of Phase 4: cancels e_l when w_{l-1} is negligible (l >= 1).
+// Phase 4, cancellation: removes e_l when w_{l-1} is negligible (l >= 1).
 void cancel_superdiagonal(double* u, double* w, double* e, int m, int n, int l, int k,
                           double beta, bool want_u)
 {
@@ -293,7 +293,8 @@ void cancel_superdiagonal(double* u, double* w, double* e, int m, int n, int l, 
   }
 }
 
-// Steps 5-7 of Phase 4: one implicitly shifted QR sweep over rows l ... k.
+// Phase 4, one implicitly shifted QR sweep over rows l ... k, its shift taken from the
+// bottom 2 x 2 minor.
 void qr_sweep(double* u, double* w, double* v, double* e, int m, int n, int l, int k,
               bool want_u, bool want_v)
 {
@@ -360,8 +361,8 @@ bool diagonalize(double* u, double* w, double* v, double* e, int m, int n, doubl
   for (int k = n - 1; k >= 0; --k) {
     int its = 0;
     for (;;) {
-      // Splitting: at l = 0 the split holds (e_0 is zero), so w_{-1} is never read, even
-      // when beta is not a number.
+      // Splitting: e_0 stays zero and beta is never a NaN (a NaN bound leaves it as it
+      // was), so the test on e_l holds at l = 0 and w_{-1} is never read.
       int l = k;
       for (; l > 0; --l) {
         if (beta + std::fabs(e[l]) == beta)
