@@ -106,7 +106,7 @@ TEST(ReadKey, OtherKeysContinueIncludingExtendedCodeThree)
   EXPECT_EXIT(
       {
         console_to_stderr();
-        feed_stdin(std::string("\0\x03q\x1b[B", 5));
+        feed_stdin(std::string("\0\x03q\x1b[B", 6));
         termination_state.exit_hook = announce_hook;
         read_key();
         read_key();
