@@ -73,17 +73,20 @@ void vertical_range(const double* series1, const double* series2, int16_t steps,
 {
   lo = series1[0];
   hi = series1[0];
-  for (int16_t j = 0; j <= steps; ++j) {
+  for (int j = 0; j <= steps; ++j) {  // int: steps may be the largest 16-bit count
     widen_range(series1[j], lo, hi);
     widen_range(series2[j], lo, hi);
   }
 }
 
 // Each pixel column's value by linear interpolation between the tabulated points; columns
-// beyond either end continue the end interval's line.
+// beyond either end continue the end interval's line. A table without an interval has no
+// line to follow and draws no curve.
 void trace_curves(double x_min, double x_max, const double* series1, const double* series2,
                   int16_t steps)
 {
+  if (steps < 1)
+    return;
   const PlotState& p = plot_state;
   const double h = (x_max - x_min) / steps;
   const double inv = steps / (x_max - x_min);

@@ -12,6 +12,7 @@
 #include "chart/plot.h"
 #include "graphics/graph.h"
 #include "platform/bgi.h"
+#include "platform/farheap.h"
 #include "platform/png_writer.h"
 #include "platform/settings.h"
 #include "run_program.h"
@@ -60,6 +61,12 @@ class ChartTest : public ::testing::Test {
     platform_settings.hercules = hercules ? 1 : 0;
     platform_settings.screen = ScreenKind::png;
     platform_settings.png_dir = dir.c_str();
+    // Each opening takes fresh text row buffers: the previous test's go back first.
+    farfree(graph_state.text_rows_mono);
+    farfree(graph_state.text_rows_plane[0]);
+    graph_state.text_rows_mono = nullptr;
+    for (uint8_t*& plane : graph_state.text_rows_plane)
+      plane = nullptr;
     graph_open();
     graph_pending = 0;
     cleardevice();

@@ -1,6 +1,7 @@
 // A whole plot page drawn in this process: the four title forms centred on row 328, the
 // colours put back, the vertical range of constant series, the curves continued beyond the
-// table's ends, and the marker rings placed by truncated columns and rounded rows.
+// table's ends, the marker rings placed by truncated columns and rounded rows, and tables
+// of unusual length.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -152,6 +153,26 @@ TEST_F(PageTest, MarkersSitOnTruncatedColumnsAndRoundedRows)
         if (dx != 99)
           ring.insert({column + dx, row + dy});
   EXPECT_EQ(pixels_of(snap_screen(), 13), ring);
+}
+
+TEST_F(PageTest, TablesOfUnusualLength)
+{
+  // The largest 16-bit count of intervals: every entry is scanned for the vertical range.
+  std::vector<double> long_table(32768, 1.0);
+  long_table[32767] = 3.0;
+  plot_page(27, 0.0, 10.0, long_table.data(), long_table.data(), 32767, "x", LABEL.bytes, -1,
+            12, 14);
+  const NiceScale expected = nice_scale(1.0, 3.0);
+  EXPECT_EQ(plot_state.y_origin, expected.origin);
+  EXPECT_EQ(plot_state.y_count, expected.count);
+
+  // A table of one point has no interval to follow: the page shows no curve.
+  for (const int16_t steps : {int16_t{0}, int16_t{-3}}) {
+    const std::vector<double> one(1, 1.0);
+    plot_page(27, 0.0, 10.0, one.data(), one.data(), steps, "x", LABEL.bytes, -1, 12, 14);
+    const Screen s = snap_screen();
+    EXPECT_TRUE(pixels_of(s, 12).empty() && pixels_of(s, 14).empty()) << steps;
+  }
 }
 
 }  // namespace
