@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -232,6 +233,43 @@ TEST_P(Images, PartsOutsideTheScreenAreLeftOut) {
            static_cast<int16_t>(max_y), strip);
   EXPECT_EQ(strip[0], 7);
   EXPECT_EQ(strip[4 + planes - 1], 0xF0);
+}
+
+// Rectangles anywhere in the coordinate range: getimage writes exactly the block its header
+// declares (nothing at all for an empty rectangle), and putimage of a block that lies off
+// the screen changes no pixel.
+TEST_P(Images, RectanglesAnywhereStayInsideTheirBlock) {
+  start(herc());
+  struct Case { int16_t left, top, right, bottom; };
+  const std::vector<Case> cases = {
+      {10, 0, 9, 0},                   // right < left
+      {0, 5, 7, 4},                    // bottom < top
+      {-32768, -32768, -32761, -32768},
+      {32760, 32767, 32767, 32767},
+      {-32768, 100, -32768 + 15, 101},
+      {-4, -1, 3, 0},                  // straddles the top-left corner
+  };
+  const int planes = herc() ? 1 : 4;
+  constexpr uint8_t GUARD = 0xA5;
+  for (const Case c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + ".." +
+                 std::to_string(c.right) + "," + std::to_string(c.bottom));
+    const bool empty = c.right < c.left || c.bottom < c.top;
+    const int width = c.right - c.left + 1, height = c.bottom - c.top + 1;
+    const size_t size = empty ? 0 : 4 + static_cast<size_t>(height * planes * ((width + 7) / 8));
+    std::vector<uint8_t> block(size + 16, GUARD);
+    getimage(c.left, c.top, c.right, c.bottom, block.data());
+    for (size_t i = size; i < block.size(); ++i) ASSERT_EQ(block[i], GUARD) << "written past the block at " << i;
+    if (empty) continue;
+    EXPECT_EQ(block[0] | block[1] << 8, width - 1);
+    EXPECT_EQ(block[2] | block[3] << 8, height - 1);
+    std::fill(block.begin() + 4, block.begin() + static_cast<std::ptrdiff_t>(size), 0xFF);
+    putimage(c.left, c.top, block.data(), 0);
+  }
+  // Only the corner rectangle reaches the screen: its pixels 0..3 of row 0.
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel_at(herc(), x, 0), herc() ? 1 : 15) << x;
+  EXPECT_EQ(nonzero_pixels(0), 4);
+  EXPECT_EQ(nonzero_pixels(1), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, Images, ::testing::Values(false, true),
