@@ -4,6 +4,7 @@
 #include "platform/video.h"
 
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,12 +83,14 @@ void visible_page_indices(int16_t hercules, uint8_t* indices)
   }
 }
 
-bool write_page_png(const char* dir, const char* name, int16_t hercules)
+namespace {
+
+// Writes the picture as dir/name through a temporary file in dir, renamed at the end.
+bool write_through_temporary(const std::string& dir, const std::string& name, int16_t hercules,
+                             const uint8_t* indices)
 {
-  static uint8_t indices[PAGE_PIXELS_MAX];
-  visible_page_indices(hercules, indices);
-  const std::string final_path = std::string(dir) + "/" + name;
-  std::string temp_path = std::string(dir) + "/." + name + ".XXXXXX";
+  const std::string final_path = dir + "/" + name;
+  std::string temp_path = dir + "/." + name + ".XXXXXX";
   const int fd = mkstemp(temp_path.data());
   if (fd < 0)
     return false;
@@ -107,5 +110,24 @@ bool write_page_png(const char* dir, const char* name, int16_t hercules)
     written = std::rename(temp_path.c_str(), final_path.c_str()) == 0;
   if (!written)
     unlink(temp_path.c_str());
+  return written;
+}
+
+}  // namespace
+
+bool write_page_png(const char* dir, const char* name, int16_t hercules)
+{
+  static uint8_t indices[PAGE_PIXELS_MAX];
+  visible_page_indices(hercules, indices);
+  // A terminating signal waits until the temporary file is renamed or removed, so a run
+  // ended from outside leaves no temporary file behind.
+  sigset_t terminating;
+  sigset_t before;
+  sigemptyset(&terminating);
+  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    sigaddset(&terminating, s);
+  sigprocmask(SIG_BLOCK, &terminating, &before);
+  const bool written = write_through_temporary(dir, name, hercules, indices);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   return written;
 }

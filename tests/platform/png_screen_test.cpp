@@ -6,11 +6,17 @@
 #include "platform/settings.h"
 #include "platform/video.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "png_read.h"
 #include "probe.h"
@@ -81,6 +87,47 @@ TEST(PngScreen, EveryWaitWritesThePageInItsColoursAndAspect)
     }
     remove_tree(dir);
   }
+}
+
+// A run ended from outside while it writes pages leaves only whole pictures, no temporary
+// file: the probe writes page after page (every NUL byte of /dev/zero is a key) until killed.
+TEST(PngScreen, SignalDuringWritingLeavesNoTemporaryFile)
+{
+  const std::string dir = make_temp_dir();
+  int partial = 0;
+  int whole = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int zero = open("/dev/zero", O_RDONLY);
+      const int null_fd = open("/dev/null", O_WRONLY);
+      dup2(zero, 0);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      setenv("LSQLAB_SCREEN", "png", 1);
+      setenv("LSQLAB_PNG_DIR", dir.c_str(), 1);
+      const std::string probe = key_probe_path();
+      execl(probe.c_str(), probe.c_str(), "1000000", "screen", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + 7 * attempt));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name[0] == '.')
+        ++partial;
+      else if (name == "lsqlab-page1.png")
+        whole += read_png(entry.path().string()).ok;
+      std::filesystem::remove(entry.path());
+    }
+  }
+  EXPECT_EQ(partial, 0);
+  EXPECT_GT(whole, 0);  // pictures were written meanwhile
+  remove_tree(dir);
 }
 
 // Single bits at the corners of the layouts: EGA plane p is colour bit value 1 << p;
