@@ -81,7 +81,8 @@ char* dup_string(const char* text)
 }
 
 // Writes the text with DOS line ends into a temporary file and renames it over the report,
-// so that sorry.inf is either complete or left as it was.
+// so that sorry.inf is complete or absent: a report cut short (a full disk) also takes away
+// an earlier run's, which would otherwise pass for this one.
 static void write_report_file(const char* text)
 {
   std::FILE* file = std::fopen(report_temp_name, "wb");
@@ -96,8 +97,12 @@ static void write_report_file(const char* text)
   }
   if (std::fclose(file) != 0)
     written = false;
-  if (!written || std::rename(report_temp_name, report_name) != 0)
+  if (!written) {
     std::remove(report_temp_name);
+    std::remove(report_name);
+  } else if (std::rename(report_temp_name, report_name) != 0) {
+    std::remove(report_temp_name);
+  }
 }
 
 [[noreturn]] void report_shortage(const char* format, ...)

@@ -3,9 +3,11 @@
 #include "runtime/alloc.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +173,32 @@ TEST(GuardedAlloc, ReportThatCannotBeWrittenLeavesNoFile)
   ASSERT_EQ(stat(dir.file("sorry.inf").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_NE(access(dir.file("sorry.inf.part").c_str(), F_OK), 0);  // nothing left behind
+}
+
+TEST(GuardedAlloc, ReportCutShortLeavesNoFileNotAnEarlierOne)
+{
+  // A file size limit below the report's length makes its write fail halfway; an earlier
+  // run's report must not stay behind as if it were this run's.
+  const TempDir dir;
+  if (std::FILE* old = std::fopen(dir.file("sorry.inf").c_str(), "w")) {
+    std::fputs("an earlier report", old);
+    std::fclose(old);
+  }
+  EXPECT_EXIT(
+      {
+        if (chdir(dir.path.c_str()) != 0)
+          std::abort();
+        std::freopen("/dev/null", "w", stdout);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small_files{};
+        small_files.rlim_cur = 64;
+        small_files.rlim_max = 64;
+        setrlimit(RLIMIT_FSIZE, &small_files);
+        guarded_alloc(70000);
+      },
+      testing::ExitedWithCode(5), "");
+  EXPECT_NE(access(dir.file("sorry.inf").c_str(), F_OK), 0);
+  EXPECT_NE(access(dir.file("sorry.inf.part").c_str(), F_OK), 0);
 }
 
 TEST(DupString, GuardedCopyWithItsTerminator)
