@@ -289,4 +289,31 @@ TEST_F(Window, WholeRunEndsByKeysCtrlCOrClosing)
   }
 }
 
+// Leak detection is off only while a server runs: later runs of the same test program keep it.
+TEST(XvfbHelper, LeakDetectionComesBackAtStop)
+{
+  const char* original = std::getenv("LSAN_OPTIONS");
+  const std::string saved = original ? original : "";
+  for (const char* before : {static_cast<const char*>(nullptr), "verbosity=1"}) {
+    if (before)
+      setenv("LSAN_OPTIONS", before, 1);
+    else
+      unsetenv("LSAN_OPTIONS");
+    XvfbServer server;
+    if (!xvfb_start(&server))
+      GTEST_SKIP() << "Xvfb could not be started";
+    EXPECT_NE(std::string(std::getenv("LSAN_OPTIONS")).find("detect_leaks=0"), std::string::npos);
+    xvfb_stop(&server);
+    const char* after = std::getenv("LSAN_OPTIONS");
+    if (before)
+      EXPECT_STREQ(after, before);
+    else
+      EXPECT_EQ(after, nullptr);
+  }
+  if (original)
+    setenv("LSAN_OPTIONS", saved.c_str(), 1);
+  else
+    unsetenv("LSAN_OPTIONS");
+}
+
 }  // namespace

@@ -106,6 +106,8 @@ bool xvfb_start(XvfbServer* server)
   server->pid = pid;
   server->name = ":" + number;
   const char* lsan = std::getenv("LSAN_OPTIONS");
+  server->lsan_was_set = lsan != nullptr;
+  server->lsan_before = lsan ? lsan : "";
   setenv("LSAN_OPTIONS", (lsan && *lsan ? std::string(lsan) + ":detect_leaks=0" : std::string("detect_leaks=0")).c_str(), 1);
   return true;
 }
@@ -117,6 +119,10 @@ void xvfb_stop(XvfbServer* server)
   kill(server->pid, SIGTERM);
   waitpid(server->pid, nullptr, 0);
   server->pid = -1;
+  if (server->lsan_was_set)
+    setenv("LSAN_OPTIONS", server->lsan_before.c_str(), 1);
+  else
+    unsetenv("LSAN_OPTIONS");
 }
 
 unsigned long xvfb_find_window(const XvfbServer& server, const std::string& title, int timeout_ms)

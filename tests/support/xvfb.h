@@ -10,12 +10,14 @@
 #include <vector>
 
 struct XvfbServer {
-  pid_t pid = -1;     // the Xvfb process, -1 when not running
-  std::string name;   // its display, e.g. ":7", for DISPLAY
+  pid_t pid = -1;                 // the Xvfb process, -1 when not running
+  std::string name;               // its display, e.g. ":7", for DISPLAY
+  bool lsan_was_set = false;      // LSAN_OPTIONS before xvfb_start, given back by xvfb_stop
+  std::string lsan_before;
 };
 
 // Starts Xvfb (1024 × 768, 24 bits) on a display it picks itself; false when it cannot.
-// It also turns leak detection off for the programs the test starts from then on
+// Until xvfb_stop it also turns leak detection off for the programs the test starts
 // (LSAN_OPTIONS): SDL unloads the X and D-Bus client libraries at its quit, and the blocks
 // they still hold would fail every sanitizer run of a window test as "leaks".
 bool xvfb_start(XvfbServer* server);
