@@ -208,6 +208,8 @@ int decode_key(KeyDecoder* decoder, ByteReader read_byte, int escape_wait_ms)
     return 13;
   if (byte == 0x7F)
     return 8;
+  if (byte == 0)
+    return KEY_EXTENDED + 3;  // Ctrl-2 (NUL): on a PC keyboard the extended key 0, 3
   if (byte >= 0x80)
     return decode_utf8(decoder, read_byte, escape_wait_ms, byte);
   if (byte != ESC)

@@ -72,6 +72,7 @@ TEST(KeyDecoding, SequencesOfXtermAndLinuxConsole)
       {"F1-F5 Linux console", "\x1b[[A\x1b[[E", {X + 59, X + 63}},
       {"unknown sequences are one Esc each", "\x1b[99~x\x1b[1;5Zy\x1bOzw", {27, 'x', 27, 'y', 27, 'w'}},
       {"Esc then a plain byte is two keys", "\x1bx\x1b\x1b", {27, 'x', 27, 27}},
+      {"NUL is Ctrl-2, the extended key 3", std::string("\0\x03", 2), {X + 3, 3}},
       {"Esc at the end of input", "q\x1b", {'q', 27}},
       {"sequence cut by the end", "\x1b[1;", {27}},
       {"sequence cut by a control byte", "\x1b[1\r", {27, 13}},

@@ -60,7 +60,7 @@ TEST(WaitKey, ReturnsTheCodeOfOrdinaryAndExtendedKeys)
       {"letter", "a", 'a'},
       {"up arrow", "\x1b[A", 72},
       {"F1", "\x1bOP", 59},
-      {"extended code 3", std::string("\0\x03", 2), 3},
+      {"extended code 3", std::string("\0", 1), 3},
       {"end of input", "", 13},
   };
   for (const auto& c : cases) {
@@ -106,7 +106,7 @@ TEST(ReadKey, OtherKeysContinueIncludingExtendedCodeThree)
   EXPECT_EXIT(
       {
         console_to_stderr();
-        feed_stdin(std::string("\0\x03q\x1b[B", 6));
+        feed_stdin(std::string("\0q\x1b[B", 5));
         termination_state.exit_hook = announce_hook;
         read_key();
         read_key();
