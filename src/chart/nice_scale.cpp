@@ -22,7 +22,8 @@ constexpr int16_t DIGIT_LOWER[10] = {0, 0, 1, 0, 3, 2, 0, 0, 6, 0};
 constexpr int16_t DIGIT_HIGHER[10] = {0, 0, 4, 0, 0, 8, 7, 0, 9, 0};
 
 // Magnitudes the arithmetic below handles without overflow or underflow of its powers of
-// ten; values outside them (and non-finite ones) get the both-zero grid.
+// ten: ends nearer zero than SMALLEST_VALUE count as zero, larger or non-finite ones get
+// the both-zero grid.
 constexpr double LARGEST_VALUE = 1e290;
 constexpr double SMALLEST_VALUE = 1e-290;
 
@@ -37,11 +38,9 @@ double power_of_ten(int k)
 
 int decade_exponent(double value) { return static_cast<int>(std::ceil(std::log10(value))); }
 
-bool usable_value(double v)
-{
-  const double m = std::fabs(v);
-  return std::isfinite(v) && m < LARGEST_VALUE && (m == 0.0 || m > SMALLEST_VALUE);
-}
+bool usable_value(double v) { return std::isfinite(v) && std::fabs(v) < LARGEST_VALUE; }
+
+double zero_if_tiny(double v) { return std::fabs(v) > SMALLEST_VALUE ? v : 0.0; }
 
 NiceScale both_zero_grid() { return {0.0, ZERO_PULL, 10, 5}; }
 
@@ -89,6 +88,8 @@ NiceScale nice_scale(double a, double b)
 {
   if (!usable_value(a) || !usable_value(b))
     return both_zero_grid();
+  a = zero_if_tiny(a);
+  b = zero_if_tiny(b);
   double lo = a;
   double hi = b;
   if (b < a) {

@@ -142,3 +142,23 @@ TEST(NiceScale, NonFiniteEndsGiveTheBothZeroGrid)
 }
 
 }  // namespace
+
+namespace {
+
+// Ends too near zero for the powers of ten count as zero, so the grid still holds the range.
+TEST(NiceScale, EndsNearerZeroThanThePowersReachCountAsZero)
+{
+  const NiceScale up = nice_scale(10, 1e-300);
+  EXPECT_EQ(up.origin, 0.0);
+  EXPECT_EQ(up.step, 1.0);
+  EXPECT_EQ(up.count, 10);
+  EXPECT_EQ(up.origin_index, 0);
+
+  const NiceScale down = nice_scale(-4e-320, -10);
+  EXPECT_EQ(down.origin, 0.0);
+  EXPECT_EQ(down.step, 1.0);
+  EXPECT_EQ(down.count, 10);
+  EXPECT_EQ(down.origin_index, 10);
+}
+
+}  // namespace
