@@ -42,8 +42,11 @@ void check(double a, double b)
   if (!std::isfinite(a) || !std::isfinite(b))
     return;
 
-  const double lo = std::fmin(a, b);
-  const double hi = std::fmax(a, b);
+  // Ends nearer zero than 1e-290 are taken as zero by the scaling.
+  const double ea = std::fabs(a) > 1e-290 ? a : 0.0;
+  const double eb = std::fabs(b) > 1e-290 ? b : 0.0;
+  const double lo = std::fmin(ea, eb);
+  const double hi = std::fmax(ea, eb);
   // The grid is checked where its powers of ten are normal doubles with room to spare.
   if (!(hi - lo >= 1e-280) || std::fmax(std::fabs(lo), std::fabs(hi)) > 1e280)
     return;
