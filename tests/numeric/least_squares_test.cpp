@@ -10,19 +10,9 @@
 #include <string>
 
 #include "app/variant.h"
+#include "feed_stdin.h"
 
 namespace {
-
-// Makes the given bytes the whole of standard input (for key waits in a death-test child).
-void feed_stdin(const std::string& bytes)
-{
-  int fds[2];
-  if (pipe(fds) != 0 || write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-    std::abort();
-  close(fds[1]);
-  dup2(fds[0], 0);
-  close(fds[0]);
-}
 
 TEST(SvDiagnostics, CutOffIsStrict)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "numeric/svd.h"
+#include "random_matrix.h"
 
 namespace {
 
@@ -276,16 +277,6 @@ void expect_identical(int m, int n, const std::vector<double>& a, int16_t u_flag
   EXPECT_TRUE(same_bits(u, u_ref));
   EXPECT_TRUE(same_bits(v, v_ref));
   EXPECT_TRUE(same_bits(e, e_ref));
-}
-
-std::vector<double> random_matrix(int m, int n, unsigned seed)
-{
-  std::mt19937 generator(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<double> a(m * n);
-  for (double& x : a)
-    x = uniform(generator);
-  return a;
 }
 
 TEST(SvdOperationOrder, BitIdenticalToTheAlgorithmAsWritten)

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <vector>
+#include "random_matrix.h"
 
 namespace {
 
@@ -75,16 +76,6 @@ void expect_valid_decomposition(const Decomposition& d)
   EXPECT_LE(orthonormality_error(d.v, d.n, d.n), 20.0 * scale);
   for (const double value : d.w)
     EXPECT_GE(value, 0.0);
-}
-
-std::vector<double> random_matrix(int m, int n, unsigned seed)
-{
-  std::mt19937 generator(seed);
-  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-  std::vector<double> a(m * n);
-  for (double& x : a)
-    x = uniform(generator);
-  return a;
 }
 
 TEST(Svd, DesignMatrixOfTheVariant)

@@ -9,19 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "feed_stdin.h"
 #include "platform/console.h"
 
 namespace {
-
-void feed_stdin(const std::string& bytes)
-{
-  int fds[2];
-  if (pipe(fds) != 0 || write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-    std::abort();
-  close(fds[1]);
-  dup2(fds[0], 0);
-  close(fds[0]);
-}
 
 void announce_hook() { cputs("[hook]"); }
 
