@@ -6,13 +6,15 @@
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
 #include "platform/png_writer.h"
+#include "platform/sdl_api.h"
 #include "platform/settings.h"
 
-#include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -45,21 +47,21 @@ bool directory_writable(const char* dir)
 void close_window()
 {
   if (screen.texture)
-    SDL_DestroyTexture(screen.texture);
+    sdl.DestroyTexture(screen.texture);
   if (screen.renderer)
-    SDL_DestroyRenderer(screen.renderer);
+    sdl.DestroyRenderer(screen.renderer);
   if (screen.window)
-    SDL_DestroyWindow(screen.window);
+    sdl.DestroyWindow(screen.window);
   screen.texture = nullptr;
   screen.renderer = nullptr;
   screen.window = nullptr;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl.QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // An environment variable with a value; set but empty counts as unset, as SDL takes it.
 bool has_value(const char* name)
 {
-  const char* value = SDL_getenv(name);
+  const char* value = std::getenv(name);
   return value && *value;
 }
 
@@ -67,8 +69,8 @@ bool has_value(const char* name)
 // a display only when asked for by name (SDL_VIDEODRIVER).
 bool shows_on_a_display()
 {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  const char* driver = sdl.GetCurrentVideoDriver();
+  const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
   return !invisible || has_value("SDL_VIDEODRIVER");
 }
 
@@ -78,20 +80,22 @@ bool open_window(int16_t hercules)
   // Without a display to name, probing SDL's drivers only prints their complaints.
   if (!has_value("DISPLAY") && !has_value("WAYLAND_DISPLAY") && !has_value("SDL_VIDEODRIVER"))
     return false;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the terminal's
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+  if (!sdl_load())  // SDL2 not installed: no window
+    return false;
+  sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the terminal's
+  sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0)
     return false;
   if (!shows_on_a_display()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  screen.window = SDL_CreateWindow("lsqlab", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_START_WIDTH,
+  screen.window = sdl.CreateWindow("lsqlab", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_START_WIDTH,
                                    WINDOW_START_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (screen.window)
-    screen.renderer = SDL_CreateRenderer(screen.window, -1, 0);
+    screen.renderer = sdl.CreateRenderer(screen.window, -1, 0);
   if (screen.renderer)
-    screen.texture = SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    screen.texture = sdl.CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                        page_width(hercules), page_height(hercules));
   if (!screen.texture) {
     close_window();
@@ -111,11 +115,11 @@ void present_page()
   visible_page_indices(screen.hercules, indices);
   for (int i = 0; i < width * height; ++i)
     pixels[i] = 0xFF000000u | palette[indices[i]];
-  SDL_UpdateTexture(screen.texture, nullptr, pixels, width * 4);
+  sdl.UpdateTexture(screen.texture, nullptr, pixels, width * 4);
 
   int out_w = 0;
   int out_h = 0;
-  SDL_GetRendererOutputSize(screen.renderer, &out_w, &out_h);
+  sdl.GetRendererOutputSize(screen.renderer, &out_w, &out_h);
   SDL_Rect frame = {0, 0, out_w, out_w * 3 / 4};
   if (frame.h > out_h) {
     frame.h = out_h;
@@ -123,16 +127,16 @@ void present_page()
   }
   frame.x = (out_w - frame.w) / 2;
   frame.y = (out_h - frame.h) / 2;
-  SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(screen.renderer);
-  SDL_RenderCopy(screen.renderer, screen.texture, nullptr, &frame);
-  SDL_RenderPresent(screen.renderer);
+  sdl.SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
+  sdl.RenderClear(screen.renderer);
+  sdl.RenderCopy(screen.renderer, screen.texture, nullptr, &frame);
+  sdl.RenderPresent(screen.renderer);
 }
 
 void toggle_fullscreen()
 {
   screen.fullscreen = static_cast<int16_t>(!screen.fullscreen);
-  SDL_SetWindowFullscreen(screen.window, screen.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  sdl.SetWindowFullscreen(screen.window, screen.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 // PC extended code of a window key, or 0 when it has none.
@@ -237,9 +241,9 @@ int window_wait_key()
         if (key == KEY_END_OF_INPUT)
           key = -1;  // from now on only the window's keys count
       }
-      while (key < 0 && SDL_PollEvent(&event))
+      while (key < 0 && sdl.PollEvent(&event))
         key = key_from_event(event);
-    } else if (SDL_WaitEventTimeout(&event, EVENT_WAIT_MS)) {
+    } else if (sdl.WaitEventTimeout(&event, EVENT_WAIT_MS)) {
       key = key_from_event(event);
     }
   }
@@ -269,7 +273,7 @@ int16_t screen_open(int16_t hercules)
   const ScreenKind kind = platform_settings.screen;
   if (kind != ScreenKind::png && open_window(screen.hercules)) {
     screen.window_mode = 1;
-    SDL_StartTextInput();
+    sdl.StartTextInput();
   } else if (kind == ScreenKind::window) {
     return grNoDisplay;
   } else if (!directory_writable(platform_settings.png_dir)) {
@@ -288,9 +292,9 @@ void screen_close()
   if (!screen.open)
     return;
   if (screen.window_mode) {
-    SDL_StopTextInput();
+    sdl.StopTextInput();
     close_window();
-    SDL_Quit();
+    sdl.Quit();
   }
   screen.open = 0;
   screen.window_mode = 0;

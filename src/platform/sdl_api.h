@@ -1,0 +1,31 @@
+// SDL2 loaded at run time, only when a window is wanted: a headless run never maps SDL and
+// the many libraries it pulls in. The functions the screen uses are resolved by name into
+// one table, typed from SDL's own declarations (call them as sdl.CreateWindow(...)).
+#pragma once
+
+#include <SDL.h>
+
+// clang-format off
+#define LSQLAB_SDL_FUNCTIONS(X)                                                    \
+  X(InitSubSystem)      X(QuitSubSystem)       X(Quit)                            \
+  X(SetHint)            X(GetCurrentVideoDriver)                                  \
+  X(CreateWindow)       X(DestroyWindow)       X(SetWindowFullscreen)             \
+  X(CreateRenderer)     X(DestroyRenderer)     X(GetRendererOutputSize)           \
+  X(CreateTexture)      X(DestroyTexture)      X(UpdateTexture)                   \
+  X(SetRenderDrawColor) X(RenderClear)         X(RenderCopy)   X(RenderPresent)   \
+  X(PollEvent)          X(WaitEventTimeout)                                       \
+  X(StartTextInput)     X(StopTextInput)
+// clang-format on
+
+struct SdlApi {
+  void* library = nullptr;  // dlopen handle of libSDL2, kept until the process ends
+#define LSQLAB_SDL_POINTER(name) decltype(&SDL_##name) name = nullptr;  // SDL_name
+  LSQLAB_SDL_FUNCTIONS(LSQLAB_SDL_POINTER)
+#undef LSQLAB_SDL_POINTER
+};
+
+extern SdlApi sdl;
+
+// Loads libSDL2 and resolves every function of the table; true when all of them are there
+// (at once when already loaded). False leaves the table empty.
+bool sdl_load();
