@@ -1,6 +1,7 @@
 // One whole plot page of the program, from cleardevice to just before the key wait, on
 // each adapter, with the program's own data: page 1 (F alone) and page 2 (G and F). The
-// page is built from the chart operations in the order the plot page calls them.
+// page is built from the chart operations in the order the plot page calls them. Then the
+// drawn page shown headless: written as a PNG file, and turned into palette indices.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,6 +19,8 @@
 #include "numeric/svd.h"
 #include "platform/bgi.h"
 #include "platform/cp866.h"
+#include "platform/png_writer.h"
+#include "platform/settings.h"
 #include "text/output.h"
 
 namespace {
@@ -135,11 +138,41 @@ void BM_plot_page(benchmark::State& state, int16_t hercules, int page)
   state.SetLabel(hercules ? "hercules" : "ega");
 }
 
+// The page written as its PNG file, as a headless key wait does (temporary file and rename).
+void BM_page_png(benchmark::State& state, int16_t hercules)
+{
+  const Series& series = program_series();
+  bench_open_graphics(hercules);
+  draw_page(series.g, series.f);
+  for (auto _ : state)
+    if (!write_page_png(platform_settings.png_dir, "lsqlab-bench.png", hercules))
+      state.SkipWithError("the page could not be written");
+  state.SetLabel(hercules ? "hercules" : "ega");
+}
+
+void BM_page_indices(benchmark::State& state, int16_t hercules)
+{
+  static uint8_t indices[PAGE_PIXELS_MAX];
+  const Series& series = program_series();
+  bench_open_graphics(hercules);
+  draw_page(series.g, series.f);
+  for (auto _ : state) {
+    visible_page_indices(hercules, indices);
+    benchmark::DoNotOptimize(indices);
+  }
+  state.SetLabel(hercules ? "hercules" : "ega");
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_plot_page, page1_ega, 0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_plot_page, page2_ega, 0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_plot_page, page1_hercules, 1, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_plot_page, page2_hercules, 1, 2)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(BM_page_png, ega, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_page_png, hercules, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_page_indices, ega, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_page_indices, hercules, 1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +25,53 @@ constexpr uint32_t HERC_BANK_BYTES = 0x2000;
 // EGA 640 × 350 → 48:35, Hercules 720 × 348 → 45:29.
 constexpr png_uint_32 EGA_ASPECT_X = 48, EGA_ASPECT_Y = 35;
 constexpr png_uint_32 HERC_ASPECT_X = 45, HERC_ASPECT_Y = 29;
+constexpr int PNG_COMPRESSION_LEVEL = 1;  // zlib's fastest
 
-bool write_png_stream(FILE* file, int16_t hercules, const uint8_t* indices)
+// Byte b of a plane (8 pixels, bit 7 first) spread out: pixel i's bit moved to bit 0 of
+// byte i of a little-endian word (one index a byte), or to bit 0 of nibble i counted from
+// the top (two indices a byte, the first in the high nibble, as PNG packs depth 4).
+constexpr std::array<uint64_t, 256> make_byte_spread()
+{
+  std::array<uint64_t, 256> table{};
+  for (uint32_t b = 0; b < 256; ++b)
+    for (uint32_t i = 0; i < 8; ++i)
+      table[b] |= uint64_t{(b >> (7 - i)) & 1} << (8 * i);
+  return table;
+}
+constexpr std::array<uint32_t, 256> make_nibble_spread()
+{
+  std::array<uint32_t, 256> table{};
+  for (uint32_t b = 0; b < 256; ++b)
+    for (uint32_t i = 0; i < 8; ++i)
+      table[b] |= ((b >> (7 - i)) & 1) << (28 - 4 * i);
+  return table;
+}
+constexpr std::array<uint64_t, 256> byte_spread = make_byte_spread();
+constexpr std::array<uint32_t, 256> nibble_spread = make_nibble_spread();
+static_assert(std::endian::native == std::endian::little, "byte_spread is laid out little-endian");
+
+const uint8_t* herc_row(int y)
+{
+  return video.herc_memory + (y % 4) * HERC_BANK_BYTES + (y / 4) * HERC_BYTES_PER_ROW;
+}
+
+// EGA row y of page 0 as a PNG row of depth 4: 8 pixels from the four planes give 4 bytes.
+void ega_packed_row(int y, uint8_t* out)
+{
+  const uint32_t row = static_cast<uint32_t>(y) * EGA_BYTES_PER_ROW;
+  for (uint32_t column = 0; column < EGA_BYTES_PER_ROW; ++column, out += 4) {
+    const uint32_t at = row + column;
+    const uint32_t packed = nibble_spread[video.ega_planes[0][at]] | nibble_spread[video.ega_planes[1][at]] << 1 |
+                            nibble_spread[video.ega_planes[2][at]] << 2 | nibble_spread[video.ega_planes[3][at]] << 3;
+    const uint32_t first_pixels_first = __builtin_bswap32(packed);  // PNG rows are big-endian
+    std::memcpy(out, &first_pixels_first, 4);
+  }
+}
+
+// Rows go to libpng packed (EGA depth 4, Hercules depth 1: its memory rows already are),
+// unfiltered and with zlib's fastest level: the pages are large runs of a few colours,
+// where more effort buys a few hundred bytes a page.
+bool write_png_stream(FILE* file, int16_t hercules)
 {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png)
@@ -45,15 +92,24 @@ bool write_png_stream(FILE* file, int16_t hercules, const uint8_t* indices)
     palette[i].blue = static_cast<png_byte>(rgb[i]);
   }
   png_init_io(png, file);
+  png_set_compression_level(png, PNG_COMPRESSION_LEVEL);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, width, height, hercules ? 1 : 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, palette, colours);
   png_set_pHYs(png, info, hercules ? HERC_ASPECT_X : EGA_ASPECT_X, hercules ? HERC_ASPECT_Y : EGA_ASPECT_Y,
                PNG_RESOLUTION_UNKNOWN);
   png_write_info(png, info);
-  png_set_packing(png);  // rows are given one index a byte
-  for (png_uint_32 y = 0; y < height; ++y)
-    png_write_row(png, indices + y * width);
+  uint8_t packed[EGA_BYTES_PER_ROW * 4];
+  for (png_uint_32 y = 0; y < height; ++y) {
+    const int row = static_cast<int>(y);
+    if (hercules) {
+      png_write_row(png, herc_row(row));
+      continue;
+    }
+    ega_packed_row(row, packed);
+    png_write_row(png, packed);
+  }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -68,17 +124,17 @@ void visible_page_indices(int16_t hercules, uint8_t* indices)
   for (int y = 0; y < height; ++y) {
     uint8_t* out = indices + y * width;
     if (hercules) {
-      const uint8_t* row = video.herc_memory + (y % 4) * HERC_BANK_BYTES + (y / 4) * HERC_BYTES_PER_ROW;
-      for (int x = 0; x < width; ++x)
-        out[x] = static_cast<uint8_t>((row[x / 8] >> (7 - x % 8)) & 1);
+      const uint8_t* row = herc_row(y);
+      for (uint32_t column = 0; column < HERC_BYTES_PER_ROW; ++column, out += 8)
+        std::memcpy(out, &byte_spread[row[column]], 8);
       continue;
     }
     const uint32_t row = static_cast<uint32_t>(y) * EGA_BYTES_PER_ROW;
-    for (int x = 0; x < width; ++x) {
-      uint8_t colour = 0;
-      for (int p = 0; p < 4; ++p)
-        colour = static_cast<uint8_t>(colour | (((video.ega_planes[p][row + x / 8] >> (7 - x % 8)) & 1) << p));
-      out[x] = colour;
+    for (uint32_t column = 0; column < EGA_BYTES_PER_ROW; ++column, out += 8) {
+      const uint32_t at = row + column;
+      const uint64_t eight = byte_spread[video.ega_planes[0][at]] | byte_spread[video.ega_planes[1][at]] << 1 |
+                             byte_spread[video.ega_planes[2][at]] << 2 | byte_spread[video.ega_planes[3][at]] << 3;
+      std::memcpy(out, &eight, 8);
     }
   }
 }
@@ -86,8 +142,7 @@ void visible_page_indices(int16_t hercules, uint8_t* indices)
 namespace {
 
 // Writes the picture as dir/name through a temporary file in dir, renamed at the end.
-bool write_through_temporary(const std::string& dir, const std::string& name, int16_t hercules,
-                             const uint8_t* indices)
+bool write_through_temporary(const std::string& dir, const std::string& name, int16_t hercules)
 {
   const std::string final_path = dir + "/" + name;
   std::string temp_path = dir + "/." + name + ".XXXXXX";
@@ -103,7 +158,7 @@ bool write_through_temporary(const std::string& dir, const std::string& name, in
     unlink(temp_path.c_str());
     return false;
   }
-  bool written = write_png_stream(file, hercules, indices);
+  bool written = write_png_stream(file, hercules);
   written = (std::fflush(file) == 0) && written;
   written = (std::fclose(file) == 0) && written;
   if (written)
@@ -117,8 +172,6 @@ bool write_through_temporary(const std::string& dir, const std::string& name, in
 
 bool write_page_png(const char* dir, const char* name, int16_t hercules)
 {
-  static uint8_t indices[PAGE_PIXELS_MAX];
-  visible_page_indices(hercules, indices);
   // A terminating signal waits until the temporary file is renamed or removed, so a run
   // ended from outside leaves no temporary file behind.
   sigset_t terminating;
@@ -127,7 +180,7 @@ bool write_page_png(const char* dir, const char* name, int16_t hercules)
   for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     sigaddset(&terminating, s);
   sigprocmask(SIG_BLOCK, &terminating, &before);
-  const bool written = write_through_temporary(dir, name, hercules, indices);
+  const bool written = write_through_temporary(dir, name, hercules);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   return written;
 }
