@@ -61,23 +61,29 @@ uint8_t* plane_memory(int plane) {
   return on_hercules() ? video.herc_memory : video.ega_planes[plane];
 }
 
-bool pixel_of(const uint8_t* memory, int16_t x, int16_t y) {
-  return (memory[row_byte(y, static_cast<int16_t>(x / 8))] >> (7 - x % 8)) & 1;
+// Screen byte `column` of row y of the active page, 0 when either lies off the screen.
+uint8_t screen_byte(const uint8_t* memory, int y, int column) {
+  if (y < 0 || y >= screen_height() || column < 0 || column >= screen_width() / 8) return 0;
+  return memory[row_byte(static_cast<int16_t>(y), static_cast<int16_t>(column))];
 }
 
-void set_pixel_of(uint8_t* memory, int16_t x, int16_t y, bool lit) {
-  const uint16_t at = row_byte(y, static_cast<int16_t>(x / 8));
-  const uint8_t bit = static_cast<uint8_t>(0x80u >> (x % 8));
-  memory[at] = static_cast<uint8_t>(lit ? memory[at] | bit : memory[at] & ~bit);
+// Eight bits of a bit row starting at bit `first` (bit 7 of byte 0 is bit 0); bits
+// before the row or past its `bytes` bytes are 0.
+uint8_t bits_from(const uint8_t* row, int bytes, int first) {
+  const int at = first >> 3;  // floor, also for bits before the row
+  const int shift = first & 7;
+  const unsigned high = at >= 0 && at < bytes ? row[at] : 0u;
+  const unsigned low = shift && at + 1 >= 0 && at + 1 < bytes ? row[at + 1] : 0u;
+  return static_cast<uint8_t>(high << shift | (shift ? low >> (8 - shift) : 0u));
 }
 
-// putimage's operations: 0 copy, 1 XOR, 2 OR, 3 AND, 4 the block inverted.
-bool put_result(int16_t op, bool screen, bool block) {
+// putimage's operations on eight pixels at once: 0 copy, 1 XOR, 2 OR, 3 AND, 4 the block inverted.
+uint8_t put_result(int16_t op, uint8_t screen, uint8_t block) {
   switch (op) {
-    case 1: return screen != block;
-    case 2: return screen || block;
-    case 3: return screen && block;
-    case 4: return !block;
+    case 1: return static_cast<uint8_t>(screen ^ block);
+    case 2: return static_cast<uint8_t>(screen | block);
+    case 3: return static_cast<uint8_t>(screen & block);
+    case 4: return static_cast<uint8_t>(~block);
     default: return block;
   }
 }
@@ -225,12 +231,16 @@ int16_t getx() { return kernel.cp_x; }
 int16_t gety() { return kernel.cp_y; }
 
 // Pixels of the rectangle that lie off the screen read as 0; the header keeps the full size.
+// Both screen widths are whole bytes, so a screen byte is either all on or all off it.
 void getimage(int16_t left, int16_t top, int16_t right, int16_t bottom, void* block) {
   if (right < left || bottom < top) return;
   const int width = right - left + 1;
   const int height = bottom - top + 1;
   const int row_bytes = (width + 7) / 8;
   const int planes = on_hercules() ? 1 : 4;
+  const int first_column = left >> 3;  // floor, also left of the screen
+  const int shift = left & 7;
+  const auto last_byte_mask = static_cast<uint8_t>(0xFFu << (7 - (width - 1) % 8));
   uint8_t* out = static_cast<uint8_t*>(block);
   write_word(out, static_cast<uint16_t>(width - 1));
   write_word(out + 2, static_cast<uint16_t>(height - 1));
@@ -239,13 +249,13 @@ void getimage(int16_t left, int16_t top, int16_t right, int16_t bottom, void* bl
     const int y = top + row;
     for (int k = 0; k < planes; ++k) {
       const uint8_t* memory = plane_memory(planes - 1 - k);  // colour value 8 first
-      for (int j = 0; j < row_bytes; ++j) out[j] = 0;
-      for (int i = 0; i < width; ++i) {
-        const int x = left + i;
-        if (x < 0 || x >= screen_width() || y < 0 || y >= screen_height()) continue;
-        if (pixel_of(memory, static_cast<int16_t>(x), static_cast<int16_t>(y)))
-          out[i / 8] = static_cast<uint8_t>(out[i / 8] | (0x80u >> (i % 8)));
+      for (int j = 0; j < row_bytes; ++j) {
+        const int column = first_column + j;
+        const unsigned high = screen_byte(memory, y, column);
+        const unsigned low = shift ? screen_byte(memory, y, column + 1) : 0u;
+        out[j] = static_cast<uint8_t>(high << shift | low >> (8 - shift));
       }
+      out[row_bytes - 1] &= last_byte_mask;  // pixels past the width read as 0
       out += row_bytes;
     }
   }
@@ -258,20 +268,25 @@ void putimage(int16_t left, int16_t top, const void* block, int16_t op) {
   const int height = read_word(in + 2) + 1;
   const int row_bytes = (width + 7) / 8;
   const int planes = on_hercules() ? 1 : 4;
+  const int right = left + width - 1;
+  const int first_column = left < 0 ? 0 : left >> 3;
+  const int last_column = right >= screen_width() ? screen_width() / 8 - 1 : right >> 3;
   in += 4;
   for (int row = 0; row < height; ++row) {
     const int y = top + row;
-    for (int k = 0; k < planes; ++k) {
+    const bool on_screen = y >= 0 && y < screen_height();
+    for (int k = 0; k < planes; ++k, in += row_bytes) {
+      if (!on_screen) continue;
       uint8_t* memory = plane_memory(planes - 1 - k);
-      for (int i = 0; i < width; ++i) {
-        const int x = left + i;
-        if (x < 0 || x >= screen_width() || y < 0 || y >= screen_height()) continue;
-        const auto sx = static_cast<int16_t>(x);
-        const auto sy = static_cast<int16_t>(y);
-        const bool block_lit = (in[i / 8] >> (7 - i % 8)) & 1;
-        set_pixel_of(memory, sx, sy, put_result(op, pixel_of(memory, sx, sy), block_lit));
+      for (int column = first_column; column <= last_column; ++column) {
+        const int first = column * 8 - left;  // block bit under the byte's leftmost pixel
+        const int skip_left = first < 0 ? -first : 0;
+        const int skip_right = first + 7 > width - 1 ? first + 7 - (width - 1) : 0;
+        const auto mask = static_cast<uint8_t>((0xFFu >> skip_left) & (0xFFu << skip_right));
+        const uint16_t at = row_byte(static_cast<int16_t>(y), static_cast<int16_t>(column));
+        const uint8_t result = put_result(op, memory[at], bits_from(in, row_bytes, first));
+        memory[at] = static_cast<uint8_t>((memory[at] & ~mask) | (result & mask));
       }
-      in += row_bytes;
     }
   }
 }
