@@ -3,6 +3,7 @@
 
 #include "platform/video.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -26,6 +27,9 @@ constexpr uint32_t HERC_BANK_BYTES = 0x2000;
 constexpr png_uint_32 EGA_ASPECT_X = 48, EGA_ASPECT_Y = 35;
 constexpr png_uint_32 HERC_ASPECT_X = 45, HERC_ASPECT_Y = 29;
 constexpr int PNG_COMPRESSION_LEVEL = 1;  // zlib's fastest
+// A 2 KiB window and small hash: a quarter of zlib's default memory for files ~10 % larger.
+constexpr int PNG_WINDOW_BITS = 11;
+constexpr int PNG_MEM_LEVEL = 3;
 
 // Byte b of a plane (8 pixels, bit 7 first) spread out: pixel i's bit moved to bit 0 of
 // byte i of a little-endian word (one index a byte), or to bit 0 of nibble i counted from
@@ -93,6 +97,8 @@ bool write_png_stream(FILE* file, int16_t hercules)
   }
   png_init_io(png, file);
   png_set_compression_level(png, PNG_COMPRESSION_LEVEL);
+  png_set_compression_window_bits(png, PNG_WINDOW_BITS);
+  png_set_compression_mem_level(png, PNG_MEM_LEVEL);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, width, height, hercules ? 1 : 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -141,6 +147,20 @@ void visible_page_indices(int16_t hercules, uint8_t* indices)
 
 namespace {
 
+// Puts the finished temporary file under the final name. Renaming over an existing picture
+// makes ext4 write the new file out at once (its guard for replacing by rename, ~0.3 ms a
+// page); exchanging the two names and removing the old picture does not. Either way the
+// final name always holds a whole picture. Plain rename when there is none yet to exchange
+// or the file system cannot exchange.
+bool move_into_place(const char* temp_path, const char* final_path)
+{
+  if (renameat2(AT_FDCWD, temp_path, AT_FDCWD, final_path, RENAME_EXCHANGE) == 0) {
+    unlink(temp_path);  // now the old picture
+    return true;
+  }
+  return std::rename(temp_path, final_path) == 0;
+}
+
 // Writes the picture as dir/name through a temporary file in dir, renamed at the end.
 bool write_through_temporary(const std::string& dir, const std::string& name, int16_t hercules)
 {
@@ -162,7 +182,7 @@ bool write_through_temporary(const std::string& dir, const std::string& name, in
   written = (std::fflush(file) == 0) && written;
   written = (std::fclose(file) == 0) && written;
   if (written)
-    written = std::rename(temp_path.c_str(), final_path.c_str()) == 0;
+    written = move_into_place(temp_path.c_str(), final_path.c_str());
   if (!written)
     unlink(temp_path.c_str());
   return written;
