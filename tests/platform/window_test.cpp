@@ -131,22 +131,12 @@ int wrong_pixels(const XvfbCapture& screen, const XvfbRect& window, bool hercule
 {
   const int page_w = hercules ? 720 : 640;
   const int page_h = hercules ? 348 : 350;
-  int frame_w = window.width;
-  int frame_h = window.width * 3 / 4;
-  if (frame_h > window.height) {
-    frame_h = window.height;
-    frame_w = window.height * 4 / 3;
-  }
-  const int frame_x = window.x + (window.width - frame_w) / 2;
-  const int frame_y = window.y + (window.height - frame_h) / 2;
   int wrong = 0;
   for (int y = 0; y < page_h; ++y)
     for (int x = 0; x < page_w; ++x) {
-      const int sx = frame_x + static_cast<int>((x + 0.5) * frame_w / page_w);
-      const int sy = frame_y + static_cast<int>((y + 0.5) * frame_h / page_h);
       const uint32_t expected =
           hercules ? (probe_herc_lit(x, y) ? 0xFFFFFFu : 0u) : EGA_COLOURS[probe_ega_colour(x, y)];
-      wrong += screen.at(sx, sy) != expected;
+      wrong += xvfb_page_pixel(screen, window, page_w, page_h, x, y) != expected;
     }
   return wrong;
 }

@@ -258,3 +258,19 @@ bool xvfb_capture(const XvfbServer& server, XvfbCapture* capture)
   }
   return true;
 }
+
+uint32_t xvfb_page_pixel(const XvfbCapture& screen, const XvfbRect& window, int page_w, int page_h,
+                         int x, int y)
+{
+  int frame_w = window.width;
+  int frame_h = window.width * 3 / 4;
+  if (frame_h > window.height) {
+    frame_h = window.height;
+    frame_w = window.height * 4 / 3;
+  }
+  const int sx = window.x + (window.width - frame_w) / 2 + static_cast<int>((x + 0.5) * frame_w / page_w);
+  const int sy = window.y + (window.height - frame_h) / 2 + static_cast<int>((y + 0.5) * frame_h / page_h);
+  if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height)
+    return XVFB_OFF_SCREEN;
+  return screen.at(sx, sy) & 0xFFFFFFu;
+}

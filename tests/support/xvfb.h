@@ -53,3 +53,10 @@ struct XvfbCapture {
   uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
 };
 bool xvfb_capture(const XvfbServer& server, XvfbCapture* capture);
+
+// The screen colour (0xRRGGBB) at the centre of page pixel (x, y), for a page_w × page_h page
+// shown in the largest 4:3 frame centred in the window; XVFB_OFF_SCREEN where that point
+// lies outside the capture.
+constexpr uint32_t XVFB_OFF_SCREEN = 0xFF000000u;
+uint32_t xvfb_page_pixel(const XvfbCapture& screen, const XvfbRect& window, int page_w, int page_h,
+                         int x, int y);

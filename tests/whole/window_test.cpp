@@ -94,21 +94,11 @@ int window_differences(const XvfbServer& x, unsigned long window, const PagePict
   XvfbCapture cap;
   if (!xvfb_window_rect(x, window, &rect) || !xvfb_capture(x, &cap))
     return -1;
-  int fw = rect.width;
-  int fh = rect.width * 3 / 4;
-  if (fh > rect.height) {
-    fh = rect.height;
-    fw = rect.height * 4 / 3;
-  }
-  const int fx = rect.x + (rect.width - fw) / 2;
-  const int fy = rect.y + (rect.height - fh) / 2;
   int differ = 0;
   for (int y = 0; y < page.height; ++y)
     for (int x0 = 0; x0 < page.width; ++x0) {
-      const int sx = fx + static_cast<int>((x0 + 0.5) * fw / page.width);
-      const int sy = fy + static_cast<int>((y + 0.5) * fh / page.height);
-      if (sx < 0 || sy < 0 || sx >= cap.width || sy >= cap.height ||
-          palette_index(cap.at(sx, sy) & 0xFFFFFF) != page.at(x0, y))
+      const uint32_t colour = xvfb_page_pixel(cap, rect, page.width, page.height, x0, y);
+      if (colour == XVFB_OFF_SCREEN || palette_index(colour) != page.at(x0, y))
         ++differ;
     }
   return differ;
