@@ -1,3 +1,4 @@
+// Round axis scaling: origin search by decimal digits, step classes, the 12-interval limit.
 #include "chart/nice_scale.h"
 
 #include <cmath>

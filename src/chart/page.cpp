@@ -1,3 +1,4 @@
+// One plot page: axes, centred title, the two curves column by column, the sample markers.
 #include "chart/page.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The chart record, the two axes fitted onto pixel ranges, and the grid with its labels.
 #include "chart/plot.h"
 
 #include <cmath>

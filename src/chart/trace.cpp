@@ -1,3 +1,4 @@
+// Series tracing: each value to a pixel row, joined to the previous column by vertical runs.
 #include "chart/trace.h"
 
 #include <cmath>
