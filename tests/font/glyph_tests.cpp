@@ -2,6 +2,8 @@
 // glyph may ink, the vertical system, the accented forms and the joins of the box drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -111,15 +113,79 @@ TEST(Glyphs, EveryGlyphButTheBlankOnesHasInk)
   }
 }
 
-TEST(Glyphs, LettersDigitsGreekAndAccentedFormsKeepTheRightColumnBlank)
+// The letters, digits, Greek and accented forms, with the degree sign that shares their range.
+std::vector<uint16_t> letter_glyphs()
 {
   std::vector<uint16_t> letters;
   for (auto part : {range(48, 57), range(65, 90), range(97, 122), range(128, 175), range(224, 247),
                     range(257, 277), range(279, 322), range(328, 353)})
     letters.insert(letters.end(), part.begin(), part.end());
-  for (uint16_t g : letters)
+  return letters;
+}
+
+TEST(Glyphs, LettersDigitsGreekAndAccentedFormsKeepTheRightColumnBlank)
+{
+  for (uint16_t g : letter_glyphs())
     for (int16_t r = 0; r < GLYPH_ROWS; ++r)
       EXPECT_EQ(glyph_row(g, r) & 1, 0) << "glyph " << g << " row " << r;
+}
+
+// A letter that stops short of the column before its gap leaves a hole in running text, since
+// the pen always moves by the whole width. Only the centred iotas and the degree sign stand
+// clear of that column on purpose.
+TEST(Glyphs, LettersInkTheColumnBeforeTheirGap)
+{
+  const std::vector<uint16_t> centred = {265, 297, 322};  // Ι ι °
+  for (uint16_t g : letter_glyphs()) {
+    bool inked = false;
+    for (int16_t r = 0; r < GLYPH_ROWS; ++r)
+      inked = inked || (glyph_row(g, r) & 2);
+    const bool is_centred = std::find(centred.begin(), centred.end(), g) != centred.end();
+    EXPECT_EQ(inked, !is_centred) << "glyph " << g;
+  }
+}
+
+// How many pixels tell two glyphs of one width apart.
+int pixels_apart(uint16_t a, uint16_t b)
+{
+  int n = 0;
+  for (int16_t r = 0; r < GLYPH_ROWS; ++r)
+    n += std::popcount(static_cast<unsigned>(glyph_row(a, r) ^ glyph_row(b, r)));
+  return n;
+}
+
+// The rightmost inked column of a row, -1 for a blank row.
+int right_end(uint16_t g, int row)
+{
+  for (int k = glyph_width(g) - 1; k >= 0; --k)
+    if (ink(g, row, k))
+      return k;
+  return -1;
+}
+
+// 3, З and Э (and з, э) are one shape in many faces; here each pair differs by a few pixels,
+// З and з pinch in at a waist between their two bowls, and Э and э carry a bar across the
+// whole middle that joins the right stroke.
+TEST(Glyphs, ZeAndEAreToldApartFromEachOtherAndFromThree)
+{
+  const uint16_t three = '3', ze = 135, e = 157, small_ze = 167, small_e = 237;
+  const std::pair<uint16_t, uint16_t> pairs[] = {{three, ze}, {three, e}, {ze, e}, {small_ze, small_e}};
+  for (const auto& [a, b] : pairs) {
+    ASSERT_EQ(glyph_width(a), glyph_width(b));
+    EXPECT_GE(pixels_apart(a, b), 3) << a << " against " << b;
+  }
+  struct Middle {
+    uint16_t glyph;
+    int row;  // the row between the two bowls
+  };
+  for (const Middle waist : {Middle{ze, 6}, Middle{small_ze, 7}}) {
+    const int above = right_end(waist.glyph, waist.row - 1);
+    const int below = right_end(waist.glyph, waist.row + 1);
+    EXPECT_LE(right_end(waist.glyph, waist.row), std::min(above, below) - 2) << waist.glyph;
+  }
+  for (const Middle bar : {Middle{e, 6}, Middle{small_e, 7}})
+    for (int k = 1; k <= glyph_width(bar.glyph) - 2; ++k)
+      EXPECT_TRUE(ink(bar.glyph, bar.row, k)) << bar.glyph << " column " << k;
 }
 
 TEST(Glyphs, RadicalsInkTheirRightColumnOnRowZeroWhereTheBarContinues)
