@@ -125,6 +125,10 @@ async function launch() {
       await command('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...common });
       await command('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
     },
+    // Lets the page's downloads go into dir without asking.
+    async downloadInto(dir) {
+      await send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+    },
     async close() {
       child.kill();
       await exited;

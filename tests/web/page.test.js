@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { serve, launch } = require('./browser.js');
-const { readPalettePng } = require('./png.js');
+const { readPng } = require('./png.js');
 
 const NATIVE = process.env.LSQLAB_EXE;
 const SITE = process.env.LSQLAB_SITE;
@@ -83,7 +83,7 @@ async function assertCanvasIs(png, label) {
     for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
     return { width: c.width, height: c.height, data: btoa(s) };
   })()`);
-  const expected = readPalettePng(png);
+  const expected = readPng(png);
   assert.deepEqual([canvas.width, canvas.height], [expected.width, expected.height], `${label}: canvas size`);
   const rgba = Buffer.from(canvas.data, 'base64');
   let differing = 0;
@@ -152,6 +152,32 @@ test('Alt+letter, function, arrow and Cyrillic keys go on like any key and never
   }
   await page.press(CYRILLIC_YA);
   assert.equal(await untilExit(), 0);
+});
+
+test('"Save picture" downloads the page in its display form: EGA pixels 3 × 4, Hercules 2 × 3', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  for (const [adapter, wide, high] of [['ega', 3, 4], ['hercules', 2, 3]]) {
+    const native = runNative({ LSQLAB_ADAPTER: adapter });
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-download-'));
+    await page.downloadInto(dir);
+    await start(`adapter=${adapter}`);
+    await advanceTo(4);
+    await page.evaluate('document.getElementById("save").click()');
+    const saved = path.join(dir, 'lsqlab-page2.png');
+    for (let tries = 0; !fs.existsSync(saved) && tries < 1000; tries++) await new Promise((r) => setTimeout(r, 10));
+    const picture = readPng(fs.readFileSync(saved));
+    const page2 = readPng(native.file('lsqlab-page2.png'));
+    fs.rmSync(dir, { recursive: true, force: true });
+    assert.deepEqual([picture.width, picture.height], [page2.width * wide, page2.height * high], adapter);
+    let differing = 0;
+    for (let y = 0; y < picture.height; y++) {
+      for (let x = 0; x < picture.width; x++) {
+        const from = (Math.floor(y / high) * page2.width + Math.floor(x / wide)) * 3;
+        if (!picture.rgb.subarray((y * picture.width + x) * 3, (y * picture.width + x) * 3 + 3).equals(page2.rgb.subarray(from, from + 3))) differing++;
+      }
+    }
+    assert.equal(differing, 0, `${adapter}: ${differing} pixels of the saved picture differ`);
+  }
 });
 
 // The page's shortage report, fetched from its download link.

@@ -1,5 +1,5 @@
-// Reads a palette PNG (bit depth 1, 2, 4 or 8, no interlace) into RGB pixels, enough for
-// the program's pages; zlib is node's own.
+// Reads a PNG without interlace into RGB pixels: palette (bit depth 1, 2, 4 or 8) as the
+// program writes its pages, or 8-bit RGB and RGBA as browsers save a canvas; zlib is node's own.
 'use strict';
 const zlib = require('node:zlib');
 
@@ -9,16 +9,16 @@ function paeth(left, up, upLeft) {
   return a <= b && a <= c ? left : b <= c ? up : upLeft;
 }
 
-// Undoes the per-row filters; rows of `stride` bytes, filters working on whole bytes.
-function unfilter(data, height, stride) {
+// Undoes the per-row filters; rows of `stride` bytes, `pixelBytes` apart for the predictors.
+function unfilter(data, height, stride, pixelBytes) {
   const out = Buffer.alloc(height * stride);
   for (let y = 0; y < height; y++) {
     const type = data[y * (stride + 1)];
     for (let x = 0; x < stride; x++) {
       const raw = data[y * (stride + 1) + 1 + x];
-      const left = x > 0 ? out[y * stride + x - 1] : 0;
+      const left = x >= pixelBytes ? out[y * stride + x - pixelBytes] : 0;
       const up = y > 0 ? out[(y - 1) * stride + x] : 0;
-      const upLeft = x > 0 && y > 0 ? out[(y - 1) * stride + x - 1] : 0;
+      const upLeft = x >= pixelBytes && y > 0 ? out[(y - 1) * stride + x - pixelBytes] : 0;
       const predictor = [0, left, up, (left + up) >> 1, paeth(left, up, upLeft)][type];
       out[y * stride + x] = (raw + predictor) & 0xFF;
     }
@@ -26,8 +26,10 @@ function unfilter(data, height, stride) {
   return out;
 }
 
+const CHANNELS = { 2: 3, 3: 1, 6: 4 };  // by colour type: RGB, palette, RGBA
+
 // { width, height, rgb: Buffer of width × height × 3 }
-function readPalettePng(bytes) {
+function readPng(bytes) {
   let offset = 8;
   let header = null;
   let palette = null;
@@ -41,11 +43,16 @@ function readPalettePng(bytes) {
     else if (type === 'IDAT') idat.push(body);
     offset += 12 + length;
   }
-  if (!header || header.colourType !== 3 || header.interlace !== 0 || !palette) throw new Error('not a plain palette PNG');
-  const { width, height, depth } = header;
-  const stride = Math.ceil(width * depth / 8);
-  const rows = unfilter(zlib.inflateSync(Buffer.concat(idat)), height, stride);
+  const { width, height, depth, colourType } = header || {};
+  const channels = CHANNELS[colourType];
+  if (!channels || header.interlace !== 0 || (colourType === 3 ? !palette : depth !== 8)) throw new Error('unsupported PNG');
+  const stride = Math.ceil(width * depth * channels / 8);
+  const rows = unfilter(zlib.inflateSync(Buffer.concat(idat)), height, stride, Math.max(1, depth * channels / 8));
   const rgb = Buffer.alloc(width * height * 3);
+  if (colourType !== 3) {
+    for (let i = 0; i < width * height; i++) rows.copy(rgb, i * 3, i * channels, i * channels + 3);
+    return { width, height, rgb };
+  }
   const perByte = 8 / depth;
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
@@ -58,4 +65,4 @@ function readPalettePng(bytes) {
   return { width, height, rgb };
 }
 
-module.exports = { readPalettePng };
+module.exports = { readPng };
