@@ -11,6 +11,9 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps
 )
+# The browser build and its tests (tests/web): Debian's emscripten and headless Chromium.
+web_test_packages=(emscripten chromium)
+packages+=("${web_test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,9 @@
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web_io.h"
+#endif
 
 #include <unistd.h>
 
@@ -52,10 +55,14 @@ int wait_for_key()
 {
   if (screen_is_open())
     return screen_wait_key();
+#ifdef __EMSCRIPTEN__
+  return web_wait_key("a key to go on from the report");
+#else
   keyboard_begin_wait();
   const int key = keyboard_read_key();
   keyboard_end_wait();
   return key;
+#endif
 }
 
 }  // namespace
@@ -103,10 +110,15 @@ void cputs(const char* text)
 
 void clrscr()
 {
+#ifdef __EMSCRIPTEN__
+  std::fflush(stdout);  // what came before goes into the pane, and is cleared with it
+  web_clear_console();
+#else
   if (!isatty(1))
     return;
   std::fputs("\x1b[H\x1b[2J", stdout);
   std::fflush(stdout);
+#endif
 }
 
 int16_t getch()

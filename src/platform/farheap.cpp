@@ -6,6 +6,7 @@
 
 #include <sys/sysinfo.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,7 +50,10 @@ void* farmalloc(uint32_t size)
   if (platform_settings.heap_limited && far_heap.bytes_in_use + size > platform_settings.heap_limit)
     return nullptr;
   const uint64_t rounded = (static_cast<uint64_t>(size) + BLOCK_HEADER_BYTES - 1) & ~uint64_t{BLOCK_HEADER_BYTES - 1};
-  auto* base = static_cast<unsigned char*>(std::aligned_alloc(BLOCK_HEADER_BYTES, BLOCK_HEADER_BYTES + rounded));
+  const uint64_t total = BLOCK_HEADER_BYTES + rounded;
+  if (total > SIZE_MAX)
+    return nullptr;  // more than a 32-bit address space (WebAssembly) can hold
+  auto* base = static_cast<unsigned char*>(std::aligned_alloc(BLOCK_HEADER_BYTES, static_cast<std::size_t>(total)));
   if (!base)
     return nullptr;
   *reinterpret_cast<uint32_t*>(base) = size;

@@ -1,0 +1,42 @@
+# The WebAssembly build for the browser: the same core with the browser backend in place of
+# the SDL window and the PNG files, linked into lsqlab.js + lsqlab.wasm and laid out with the
+# page from web/ as one static folder, site/, in the build directory.
+
+# The font generator runs on the build machine under node, with node's file system.
+add_executable(fontgen tools/fontgen.cpp)
+target_link_options(fontgen PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0)
+set(GLYPH_TABLES ${CMAKE_CURRENT_BINARY_DIR}/generated/glyph_tables.cpp)
+file(GLOB GLYPH_SOURCES CONFIGURE_DEPENDS src/text/*.glyphs)
+add_custom_command(
+  OUTPUT ${GLYPH_TABLES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+  COMMAND node $<TARGET_FILE:fontgen> ${GLYPH_TABLES} ${GLYPH_SOURCES}
+  DEPENDS fontgen ${GLYPH_SOURCES}
+  COMMENT "Building the glyph tables from the font pictures")
+
+# The window, its run-time SDL loader and the PNG files give way to the browser backend.
+file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*/*.cpp)
+list(FILTER CORE_SOURCES EXCLUDE REGEX "/platform/(screen|sdl_api|png_writer)\\.cpp$")
+add_library(lsqlab_core STATIC ${CORE_SOURCES} ${GLYPH_TABLES})
+target_include_directories(lsqlab_core PUBLIC src)
+
+set(SITE_DIR ${CMAKE_CURRENT_BINARY_DIR}/site)
+set(WEB_LIBRARY ${PROJECT_SOURCE_DIR}/src/platform/web_library.js)
+set(WEB_PRE ${PROJECT_SOURCE_DIR}/src/platform/web_pre.js)
+add_executable(lsqlab src/main.cpp)
+target_link_libraries(lsqlab PRIVATE lsqlab_core)
+set_target_properties(lsqlab PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR}
+                      LINK_DEPENDS "${WEB_LIBRARY};${WEB_PRE}")
+# Asyncify only along the calls from main down to the key wait (no call through a pointer
+# leads there), so the rest of the module stays as the compiler made it: small and fast.
+target_link_options(lsqlab PRIVATE
+  -sENVIRONMENT=web -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=[lsqlab_web_key]"
+  -sASYNCIFY_IGNORE_INDIRECT=1
+  -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=1
+  --js-library ${WEB_LIBRARY} --pre-js ${WEB_PRE})
+
+file(GLOB PAGE_FILES CONFIGURE_DEPENDS web/*)
+add_custom_target(web_page ALL
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PAGE_FILES} ${SITE_DIR}
+  DEPENDS ${PAGE_FILES}
+  COMMENT "Laying out the page beside the module")

@@ -1,0 +1,141 @@
+// Headless Chromium driven through its DevTools protocol over a pipe (--remote-debugging-pipe:
+// JSON messages separated by NUL bytes on file descriptors 3 and 4), and a static server for
+// the built page on 127.0.0.1. No packages beyond node's own.
+'use strict';
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+
+const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+const CONTENT_TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.wasm': 'application/wasm',
+};
+
+// Serves the files of dir on a free port of 127.0.0.1; resolves to { url, close }.
+function serve(dir) {
+  const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
+    fs.readFile(path.join(dir, name), (error, body) => {
+      if (error) {
+        response.writeHead(404).end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': CONTENT_TYPES[path.extname(name)] || 'application/octet-stream' });
+      response.end(body);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${server.address().port}/`,
+      close: () => new Promise((done) => server.close(done)),
+    }));
+  });
+}
+
+// Starts Chromium and attaches to one new tab; resolves to a page object, or rejects when
+// the browser cannot start.
+async function launch() {
+  if (!fs.existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is not installed`);
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`, '--remote-debugging-pipe', 'about:blank',
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const child = spawn(CHROMIUM, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => { stderr += chunk; });
+
+  let nextId = 1;
+  const pending = new Map();
+  const listeners = [];
+  let buffered = '';
+  child.stdio[4].on('data', (chunk) => {
+    buffered += chunk.toString('utf8');
+    let end;
+    while ((end = buffered.indexOf('\0')) >= 0) {
+      const message = JSON.parse(buffered.slice(0, end));
+      buffered = buffered.slice(end + 1);
+      if (message.id && pending.has(message.id)) {
+        const { resolve, reject } = pending.get(message.id);
+        pending.delete(message.id);
+        if (message.error) reject(new Error(message.error.message));
+        else resolve(message.result);
+      } else if (message.method) {
+        listeners.forEach((listener) => listener(message));
+      }
+    }
+  });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  exited.then(() => pending.forEach(({ reject }) => reject(new Error('Chromium ended: ' + stderr.slice(-500)))));
+
+  function send(method, params = {}, sessionId) {
+    const id = nextId++;
+    child.stdio[3].write(JSON.stringify({ id, method, params, sessionId }) + '\0');
+    return new Promise((resolve, reject) => pending.set(id, { resolve, reject }));
+  }
+
+  const { targetId } = await send('Target.createTarget', { url: 'about:blank' });
+  const { sessionId } = await send('Target.attachToTarget', { targetId, flatten: true });
+  const command = (method, params) => send(method, params, sessionId);
+  await command('Page.enable');
+  await command('Runtime.enable');
+
+  const page = {
+    // Loads url and resolves once its load event has fired.
+    async open(url) {
+      const loaded = new Promise((resolve) => {
+        const listener = (message) => {
+          if (message.method === 'Page.loadEventFired' && message.sessionId === sessionId) {
+            listeners.splice(listeners.indexOf(listener), 1);
+            resolve();
+          }
+        };
+        listeners.push(listener);
+      });
+      await command('Page.navigate', { url });
+      await loaded;
+    },
+    // The value of a page expression (awaited when it is a promise).
+    async evaluate(expression) {
+      const { result, exceptionDetails } = await command('Runtime.evaluate',
+        { expression, awaitPromise: true, returnByValue: true });
+      if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.exception?.description || exceptionDetails.text}`);
+      return result.value;
+    },
+    // Polls the expression until it is truthy; rejects after timeoutMs.
+    async waitFor(expression, timeoutMs = 10000) {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        const value = await page.evaluate(expression);
+        if (value) return value;
+        if (Date.now() > deadline) throw new Error(`timed out waiting for ${expression}`);
+        await new Promise((resolve) => setTimeout(resolve, 5));
+      }
+    },
+    // One key press through the browser's input path; key, code and modifiers as in
+    // KeyboardEvent (modifiers: 1 Alt, 2 Ctrl, 4 Meta, 8 Shift).
+    async press({ key, code, text, modifiers = 0, keyCode = 0 }) {
+      const common = { key, code, modifiers, windowsVirtualKeyCode: keyCode };
+      await command('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...common });
+      await command('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
+    },
+    // Lets the page's downloads go into dir without asking.
+    async downloadInto(dir) {
+      await send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+    },
+    async close() {
+      child.kill();
+      await exited;
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+  return page;
+}
+
+module.exports = { serve, launch };
