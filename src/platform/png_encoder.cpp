@@ -1,5 +1,5 @@
 // Palette PNG of packed rows: one fixed-Huffman deflate block of literals, runs (distance 1)
-// and whole-row copies (distance = filtered row length); zlib's CRC-32 and Adler-32.
+// and copies from the row above (distance = filtered row length); zlib's CRC-32 and Adler-32.
 #include "platform/png_encoder.h"
 
 #include "platform/png_writer.h"
@@ -170,19 +170,42 @@ size_t run_length(const uint8_t* p, size_t n, uint8_t b)
   return r;
 }
 
-// Bytes as literals, each run of the byte sent last as one copy from distance 1.
-void put_bytes(Deflate& d, const uint8_t* p, size_t n)
+// How many bytes from a on (n at most) equal those from b on, a word at a time.
+size_t common_length(const uint8_t* a, const uint8_t* b, size_t n)
+{
+  size_t r = 0;
+  for (; r + 8 <= n; r += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + r, 8);
+    std::memcpy(&y, b + r, 8);
+    if (x != y)
+      return r + static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
+  }
+  while (r < n && a[r] == b[r])
+    ++r;
+  return r;
+}
+
+// A filtered row that differs from the one above (none for the first row): each stretch
+// equal to the row above, or each run of the byte sent last, whichever is longer, as one
+// copy; the rest as literals.
+void put_row(Deflate& d, const uint8_t* row, const uint8_t* above, size_t n)
 {
   size_t i = 0;
   while (i < n) {
-    const uint8_t b = p[i];
-    if (b == d.last_byte) {
-      const size_t run = run_length(p + i, n - i, b);
-      if (run >= MATCH_MIN) {
-        put_copy(d, static_cast<uint32_t>(run), d.run_distance);
-        i += run;
-        continue;
-      }
+    const uint8_t b = row[i];
+    const size_t run = b == d.last_byte ? run_length(row + i, n - i, b) : 0;
+    const size_t same = above ? common_length(row + i, above + i, n - i) : 0;
+    if (same >= MATCH_MIN && same >= run) {
+      put_copy(d, static_cast<uint32_t>(same), d.row_distance);
+      i += same;
+      d.last_byte = row[i - 1];
+      continue;
+    }
+    if (run >= MATCH_MIN) {
+      put_copy(d, static_cast<uint32_t>(run), d.run_distance);
+      i += run;
+      continue;
     }
     put_bits(d.w, literal_codes[b].bits, literal_codes[b].count);
     d.last_byte = b;
@@ -225,7 +248,8 @@ bool within_limits(const PngPicture& p)
 {
   return (p.depth == 1 || p.depth == 4) && p.width >= 1 && p.height >= 1 && p.height <= (1u << 24) &&
          p.scale_x >= 1 && p.scale_x <= PNG_SCALE_MAX && p.scale_y >= 1 && p.scale_y <= PNG_SCALE_MAX &&
-         p.width <= PNG_SOURCE_ROW_BYTES_MAX * (8 / p.depth) && p.palette_rgb && p.colours >= 1 &&
+         p.width <= PNG_SOURCE_ROW_BYTES_MAX * (8 / p.depth) &&
+         source_row_bytes(p) * p.scale_x <= PNG_IMAGE_ROW_BYTES_MAX && p.palette_rgb && p.colours >= 1 &&
          p.colours <= (1u << p.depth);
 }
 
@@ -272,7 +296,7 @@ uint8_t* put_header_chunks(const PngPicture& picture, uint8_t* p)
 uint8_t* put_image_data(const PngPicture& picture, PngRowSource rows, void* context, uint8_t* out)
 {
   uint8_t scratch[2][PNG_SOURCE_ROW_BYTES_MAX];
-  uint8_t line[1 + PNG_SOURCE_ROW_BYTES_MAX * PNG_SCALE_MAX + EXPAND_SLACK_BYTES];
+  uint8_t lines[2][1 + PNG_IMAGE_ROW_BYTES_MAX + EXPAND_SLACK_BYTES];  // this row and the one above
   uint8_t expansion[256][PNG_SCALE_MAX];
   if (picture.scale_x > 1)
     make_expansion(picture.depth, picture.scale_x, expansion);
@@ -288,27 +312,33 @@ uint8_t* put_image_data(const PngPicture& picture, PngRowSource rows, void* cont
   d.row_distance = distance_code(row_copies ? filtered_bytes : 1);
   put_bits(d.w, 1 | 1 << 1, 3);  // the final block, fixed codes
 
-  line[0] = FILTER_NONE;
-  uLong adler = adler32(0, nullptr, 0);
-  uLong line_adler = adler;
-  const uint8_t* above = nullptr;
+  lines[0][0] = lines[1][0] = FILTER_NONE;
+  const uLong adler_start = adler32(0, nullptr, 0);
+  uLong adler = adler_start;
+  uLong line_adler = adler_start;
+  const uint8_t* source_above = nullptr;
+  const uint8_t* line_above = nullptr;  // the row before, once there is one
+  uint8_t* line = lines[1];
   for (uint32_t y = 0; y < picture.height; ++y) {
     const uint8_t* source = rows(context, y, scratch[y & 1]);
-    const bool same = above && std::memcmp(source, above, source_bytes) == 0;
+    const bool same = source_above && std::memcmp(source, source_above, source_bytes) == 0;
     if (!same) {
+      line_above = source_above ? line : nullptr;
+      line = line == lines[0] ? lines[1] : lines[0];
       expand_row(source, source_bytes, picture.scale_x, expansion, line + 1);
-      line_adler = adler32(adler32(0, nullptr, 0), line, filtered_bytes);
+      line_adler = adler32(adler_start, line, filtered_bytes);
     }
     for (uint32_t copy = 0; copy < picture.scale_y; ++copy) {
-      if ((same || copy > 0) && row_copies) {
+      const bool repeat = same || copy > 0;
+      if (repeat && row_copies) {
         put_copy(d, filtered_bytes, d.row_distance);
         d.last_byte = line[filtered_bytes - 1];
       } else {
-        put_bytes(d, line, filtered_bytes);
+        put_row(d, line, row_copies && !repeat ? line_above : nullptr, filtered_bytes);
       }
       adler = adler32_combine(adler, line_adler, filtered_bytes);
     }
-    above = source;
+    source_above = source;
   }
   put_bits(d.w, END_OF_BLOCK.bits, END_OF_BLOCK.count);
   put_bits(d.w, 0, 7);  // to the byte boundary

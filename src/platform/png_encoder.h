@@ -1,14 +1,14 @@
 // Palette PNG encoding of packed frame-buffer rows, scaled by whole pixel blocks, into one
-// caller-owned buffer. Its own deflate knows what a page is: runs of one byte and rows equal
-// to the row above become matches under the fixed Huffman codes; checksums come from zlib.
+// caller-owned buffer. Its own deflate knows what a page is: runs of one byte and stretches
+// equal to the row above become matches under the fixed Huffman codes; checksums from zlib.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t PNG_SCALE_MAX = 8;              // largest block side, in pixels
+constexpr uint32_t PNG_SCALE_MAX = 8;                // largest block side, in pixels
 constexpr uint32_t PNG_SOURCE_ROW_BYTES_MAX = 1024;  // a packed frame-buffer row at most
-constexpr uint32_t PNG_IMAGE_ROW_BYTES_MAX = 4096;   // a scaled picture row at most (unfiltered)
+constexpr uint32_t PNG_IMAGE_ROW_BYTES_MAX = 4096;   // its scaled row (bytes × scale_x) at most
 
 // What to encode. Each frame-buffer pixel becomes a block of scale_x × scale_y pixels.
 struct PngPicture {

@@ -145,7 +145,7 @@ TEST(PngEncoder, HostileContentDecodesToTheSameBlocks)
   const Size sizes[] = {
       {640, 350, 4, 1, 1}, {640, 350, 4, 3, 4}, {720, 348, 1, 1, 1}, {720, 348, 1, 2, 3},
       {1, 1, 4, 1, 1},     {1, 5, 1, 1, 1},     {3, 7, 4, 3, 4},     {13, 6, 1, 2, 3},
-      {9, 4, 1, 8, 8},     {5, 3, 4, 7, 2},     {2048, 3, 4, 8, 1},  {8192, 2, 1, 1, 2},
+      {9, 4, 1, 8, 8},     {5, 3, 4, 7, 2},     {1024, 3, 4, 8, 1},  {8192, 2, 1, 1, 2},
   };
   const Content kinds[] = {Content::noise,        Content::one_colour,    Content::alternating_columns,
                            Content::checkerboard, Content::every_row_new, Content::widest_runs,
@@ -165,7 +165,7 @@ TEST(PngEncoder, HostileContentDecodesToTheSameBlocks)
 TEST(PngEncoder, RefusesPicturesBeyondItsLimits)
 {
   const PngPicture good = picture_of(640, 350, 4, 3, 4);
-  PngPicture cases[8] = {good, good, good, good, good, good, good, good};
+  PngPicture cases[9] = {good, good, good, good, good, good, good, good, good};
   cases[0].depth = 2;
   cases[1].scale_x = 0;
   cases[2].scale_y = PNG_SCALE_MAX + 1;
@@ -174,6 +174,7 @@ TEST(PngEncoder, RefusesPicturesBeyondItsLimits)
   cases[5].height = 0;
   cases[6].palette_rgb = nullptr;
   cases[7] = picture_of(PNG_SOURCE_ROW_BYTES_MAX * 8 + 1, 2, 1, 1, 1);
+  cases[8] = picture_of(PNG_IMAGE_ROW_BYTES_MAX / 8 * 2 + 1, 2, 4, 8, 1);  // scaled row one byte too long
   uint8_t out[64] = {};
   for (const PngPicture& p : cases) {
     EXPECT_EQ(png_encoded_size_max(p), 0u);
