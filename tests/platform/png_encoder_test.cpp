@@ -146,6 +146,8 @@ TEST(PngEncoder, HostileContentDecodesToTheSameBlocks)
       {640, 350, 4, 1, 1}, {640, 350, 4, 3, 4}, {720, 348, 1, 1, 1}, {720, 348, 1, 2, 3},
       {1, 1, 4, 1, 1},     {1, 5, 1, 1, 1},     {3, 7, 4, 3, 4},     {13, 6, 1, 2, 3},
       {9, 4, 1, 8, 8},     {5, 3, 4, 7, 2},     {1024, 3, 4, 8, 1},  {8192, 2, 1, 1, 2},
+      // A run of 259 bytes and a row copy of 259: one match longer than the longest, short of two.
+      {520, 3, 4, 1, 1},   {516, 2, 4, 1, 2},
   };
   const Content kinds[] = {Content::noise,        Content::one_colour,    Content::alternating_columns,
                            Content::checkerboard, Content::every_row_new, Content::widest_runs,
