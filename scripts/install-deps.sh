@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev
   libgtest-dev libgmock-dev
-  libbenchmark-dev liblapack-dev
+  libbenchmark-dev liblapack-dev libdeflate-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps
 )
