@@ -14,7 +14,8 @@ void plot_series_color(int16_t k, int16_t color);
 // columns starts every curve afresh with a dot. Restores the colour selected on entry.
 void plot_trace(int16_t i, const double* values);
 
-// Pixel row of value v on the Y axis (which must be set), rounded half away from zero. Values whose row lies
-// beyond ±PLOT_ROW_LIMIT (and not-a-number) are held at that limit, far off any screen.
+// Pixel row of value v on the Y axis (which must be set), rounded half away from zero.
+// Values whose row lies beyond ±PLOT_ROW_LIMIT (and not-a-number) are held at that limit,
+// far off any screen.
 constexpr int16_t PLOT_ROW_LIMIT = 30000;
 int16_t plot_value_row(double v);
