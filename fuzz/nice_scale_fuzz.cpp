@@ -45,7 +45,8 @@ void check(double a, double b)
 
   const double lo = std::fmin(a, b);
   const double hi = std::fmax(a, b);
-  const bool both_zero_grid = s.origin == 0.0 && s.step == 0.2 && s.count == 10 && s.origin_index == 5;
+  const bool both_zero_grid =
+      s.origin == 0.0 && s.step == 0.2 && s.count == 10 && s.origin_index == 5;
   if (both_zero_grid && std::fmax(std::fabs(lo), std::fabs(hi)) > 5e307)
     return;
   if (!is_round_step(s.step))

@@ -1,6 +1,6 @@
 // The whole program run headless on both adapters: exit code, the printed reports against
-// their literal text, and the two page pictures checked pixel by pixel against the grid, curves and markers worked out
-// here from the fitted model and the page layout rules.
+// their literal text, and the two page pictures checked pixel by pixel against the grid,
+// curves and markers worked out here from the fitted model and the page layout rules.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
