@@ -1,6 +1,7 @@
 // Fuzzes nice_scale with arbitrary pairs of doubles. Every answer must be a usable grid
-// (1 ... 12 intervals, a positive step, the origin on a tick); for a finite range of
-// positive width (within 1e-280 ... 1e280) the grid must also cover the range and step by 1, 2, 2.5 or 5 × 10^k.
+// (1 ... 12 intervals, a positive step, the origin on a tick); for every finite range it must
+// also cover the range and step by 1, 2, 2.5 or 5 × 10^k, except the both-zero grid standing
+// in where the range reaches beyond 5e307, so that its span or ticks could overflow.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,21 +43,22 @@ void check(double a, double b)
   if (!std::isfinite(a) || !std::isfinite(b))
     return;
 
-  // Ends nearer zero than 1e-290 are taken as zero by the scaling.
-  const double ea = std::fabs(a) > 1e-290 ? a : 0.0;
-  const double eb = std::fabs(b) > 1e-290 ? b : 0.0;
-  const double lo = std::fmin(ea, eb);
-  const double hi = std::fmax(ea, eb);
-  // The grid is checked where its powers of ten are normal doubles with room to spare.
-  if (!(hi - lo >= 1e-280) || std::fmax(std::fabs(lo), std::fabs(hi)) > 1e280)
+  const double lo = std::fmin(a, b);
+  const double hi = std::fmax(a, b);
+  const bool both_zero_grid =
+      s.origin == 0.0 && s.step == 0.2 && s.count == 10 && s.origin_index == 5;
+  if (both_zero_grid && std::fmax(std::fabs(lo), std::fabs(hi)) > 5e307)
     return;
   if (!is_round_step(s.step))
     fail("step is not 1, 2, 2.5 or 5 times a power of ten", a, b, s);
   const double first = s.origin - s.origin_index * s.step;
   const double last = s.origin + (s.count - s.origin_index) * s.step;
-  // A few rounding steps of the largest magnitude involved.
-  const double slack = 8 * std::numeric_limits<double>::epsilon() *
-                       (std::fabs(lo) + std::fabs(hi) + std::fabs(s.origin) + s.count * s.step);
+  // A few rounding steps of the largest magnitude involved (a maximum: a sum could overflow).
+  const double largest = std::fmax(std::fmax(std::fabs(lo), std::fabs(hi)),
+                                   std::fmax(std::fabs(s.origin), s.count * s.step));
+  const double slack = 32 * std::numeric_limits<double>::epsilon() * largest;
+  if (!std::isfinite(first) || !std::isfinite(last))
+    fail("an end tick overflows", a, b, s);
   if (first > lo + slack || last < hi - slack)
     fail("tick span does not contain the range", a, b, s);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -22,12 +23,6 @@ constexpr double CLASS_BOUND[4] = {120.0, 240.0, 300.0, 600.0};
 constexpr int16_t DIGIT_LOWER[10] = {0, 0, 1, 0, 3, 2, 0, 0, 6, 0};
 constexpr int16_t DIGIT_HIGHER[10] = {0, 0, 4, 0, 0, 8, 7, 0, 9, 0};
 
-// Magnitudes the arithmetic below handles without overflow or underflow of its powers of
-// ten: ends nearer zero than SMALLEST_VALUE count as zero, larger or non-finite ones get
-// the both-zero grid.
-constexpr double LARGEST_VALUE = 1e290;
-constexpr double SMALLEST_VALUE = 1e-290;
-
 // 10^k as the nearest double. Products of ten are exact only up to 10^22, so the power is
 // read from its decimal form, which the library rounds correctly for every exponent.
 double power_of_ten(int k)
@@ -39,11 +34,28 @@ double power_of_ten(int k)
 
 int decade_exponent(double value) { return static_cast<int>(std::ceil(std::log10(value))); }
 
-bool usable_value(double v) { return std::isfinite(v) && std::fabs(v) < LARGEST_VALUE; }
-
-double zero_if_tiny(double v) { return std::fabs(v) > SMALLEST_VALUE ? v : 0.0; }
+// One tenth of the decade above value. Where 10^k itself overflows (values above 1e308) the
+// tenth is taken directly, so the origin search still has a finite unit.
+double decade_unit(double value)
+{
+  const int k = decade_exponent(value);
+  if (k > std::numeric_limits<double>::max_exponent10)
+    return power_of_ten(k - 1);
+  return power_of_ten(k) / DECADE_DIVISOR;
+}
 
 NiceScale both_zero_grid() { return {0.0, ZERO_PULL, 10, 5}; }
+
+// A grid the doubles can hold: a normal step and finite end ticks. Ranges beyond that (spans
+// or ticks past 1e308, steps too fine to be normal) get the both-zero grid instead; the fine
+// ones lie within -1 ... 1, so that grid still contains them.
+NiceScale grid_or_fallback(double origin, double step, int16_t below, int16_t above)
+{
+  if (!std::isnormal(step) || !std::isfinite(origin - below * step) ||
+      !std::isfinite(origin + above * step))
+    return both_zero_grid();
+  return {origin, step, static_cast<int16_t>(below + above), below};
+}
 
 // Origin search on 0 < w <= v: one digit of the decade unit where one fits, otherwise
 // digits found decade by decade, each below the bottom taken and the search refined.
@@ -72,7 +84,7 @@ double search_origin(double w, double v, double unit)
       return s + o;
     }
   }
-  return s + w;  // unit underflowed; cannot happen within the usable magnitudes
+  return s + w;  // the unit underflowed: ranges of subnormal width, whose step falls back
 }
 
 int16_t step_class(double per_mille)
@@ -87,10 +99,8 @@ int16_t step_class(double per_mille)
 
 NiceScale nice_scale(double a, double b)
 {
-  if (!usable_value(a) || !usable_value(b))
+  if (!std::isfinite(a) || !std::isfinite(b))
     return both_zero_grid();
-  a = zero_if_tiny(a);
-  b = zero_if_tiny(b);
   double lo = a;
   double hi = b;
   if (b < a) {
@@ -126,11 +136,13 @@ NiceScale nice_scale(double a, double b)
   if (far_from_zero) {
     const double w = lo - (hi - lo) * MARGIN;
     const double v = hi + (hi - lo) * MARGIN;
-    const double unit = power_of_ten(decade_exponent(v)) / DECADE_DIVISOR;
+    if (!std::isfinite(v))
+      return both_zero_grid();
+    const double unit = decade_unit(v);
     if (w <= unit) {
       origin = unit;
     } else if (w == v) {
-      return {0.0, unit, 10, static_cast<int16_t>(mirrored ? 10 : 0)};
+      return grid_or_fallback(0.0, unit, mirrored ? 10 : 0, mirrored ? 0 : 10);
     } else {
       origin = search_origin(w, v, unit);
     }
@@ -149,6 +161,8 @@ NiceScale nice_scale(double a, double b)
   }
 
   const double diff = hi - lo;
+  if (!std::isfinite(diff))
+    return both_zero_grid();
   const double decade = power_of_ten(decade_exponent(diff));
   const double per_mille = diff / decade * PER_MILLE;
   int16_t c = step_class(per_mille);
@@ -157,11 +171,13 @@ NiceScale nice_scale(double a, double b)
   int16_t above = 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     step = STEP_TABLE[c] / PER_MILLE * decade;
+    if (!std::isnormal(step))
+      return both_zero_grid();  // before the counts: their quotients need a usable step
     below = static_cast<int16_t>(std::ceil(-lo / step));
     above = static_cast<int16_t>(std::ceil(hi / step));
     if (below + above <= INTERVAL_LIMIT || c == 4)
       break;
     ++c;
   }
-  return {origin, step, static_cast<int16_t>(below + above), below};
+  return grid_or_fallback(origin, step, below, above);
 }

@@ -1,5 +1,6 @@
 // The chart record `plot_state` and the chart set-up: reset, the two axes fitted onto
-// pixel ranges by nice_scale, and the grid with its tick labels.
+// pixel ranges by nice_scale, and the grid with its tick labels. The plot page calls them in
+// that order; once the axes are drawn or tracing has begun, the set-up calls do nothing.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,20 @@ struct PlotState {
 
 extern PlotState plot_state;
 
+// Starts a new chart: both axes unset, axes not drawn, no tracing, every series off (their
+// colours are kept). Draws nothing.
 void plot_reset();
+
+// Scales a ... b (either order) with nice_scale onto the columns left ... right: each interval
+// gets (right − left − 1) / count pixels, frame_left = left. A range too narrow for one pixel
+// per interval leaves the axis unset. Ignored once the axes are drawn or tracing has begun.
 void plot_set_x_axis(double a, double b, int16_t left, int16_t right);
+// The same for the rows top ... bottom: frame_top = top, values grow upwards from frame_bottom.
 void plot_set_y_axis(double a, double b, int16_t top, int16_t bottom);
+
+// Needs both axes set and not yet drawn, else does nothing. Draws the grid lines over the
+// frame in grid_color and the tick labels in label_color (Y right-aligned left of the frame,
+// X centred under their lines, thinned to every k-th where they would collide or leave the
+// clip window); label copies come from guarded_alloc and are released before it returns.
+// Restores the colour selected on entry.
 void plot_draw_axes(int16_t grid_color, int16_t label_color);

@@ -36,13 +36,20 @@ struct GraphState {
 extern GraphState graph_state;
 extern int16_t graph_pending;  // non-zero while graphics has not been opened
 
-// Opens the graphics mode and fills graph_state; ends the process with code 1 on failure.
+// Opens the graphics mode once: detects the adapter, fills graph_state (full-screen clip and
+// text windows, page 0 active and cleared, colour 15), takes the text row buffers from
+// guarded_alloc and installs graph_close as the exit hook. On a kernel error it prints the
+// graphics error line and ends the process with code 1; it never returns without graphics.
 void graph_open();
-// Opens graphics the first time only.
+// graph_open on the first call only (graph_pending then becomes 0); later calls do nothing.
 void graph_ensure_open();
 // Back to text mode; the exit hook once graphics is open.
 void graph_close();
 
+// Page the primitives and the kernel write to: 1 for any non-zero page, else 0.
 void set_active_page(int16_t page);
+// The kernel's fill style, its colour passed through the Hercules colour rule.
 void set_fill(int16_t pattern, int16_t color);
+// Selects colour c (0 ... 15) as logical_color, as device_color through the Hercules colour
+// rule, and in the kernel. The only way the drawing colour changes.
 void set_draw_color(int16_t c);

@@ -10,59 +10,13 @@
 #include <string>
 
 #include "app/variant.h"
+#include "expected_reports.h"
 #include "platform/cp866.h"
 #include "run_program.h"
 
 namespace {
 
-// The least-squares report as a UTF-8 console shows it: 17 lines up to the key wait.
-const std::string fit_report =
-    "\n"
-    "       Вариант 27.  Аппроксимация по методу МНК  ( m = 11, n = 2 )\n"
-    "\n"
-    "A:     1.0000     1.0039              1.0000     1.4395\n"
-    "       1.0000     1.1998              1.0000     1.4546\n"
-    "       1.0000     1.2977              1.0000     1.4667\n"
-    "       1.0000     1.3554              1.0000     1.4765\n"
-    "       1.0000     1.3932              1.0000     1.4846\n"
-    "       1.0000     1.4198         \n"
-    "\n"
-    "ier(SVD) = 0.\n"
-    "norm(A) =     5.6190,   dCond(A) =     0.0488998,   rank(A) = 2.\n"
-    "\n"
-    "C:    -0.1162     0.2797\n"
-    "\n"
-    "Статистическое среднеквадратичное отклонение:     0.0031\n"
-    "\n";
-
-// The tabulation report: G from the samples, F from c0 = -0.116249, c1 = 0.279738.
-const std::string table_report =
-    "                        Результаты аппроксимации.  Вариант 27\n"
-    "\n"
-    "                                x      G(x)      F(x)\n"
-    "                               0.0    0.1600    0.1646\n"
-    "                               0.5    0.1920    0.1973\n"
-    "                               1.0    0.2240    0.2194\n"
-    "                               1.5    0.2370    0.2351\n"
-    "                               2.0    0.2500    0.2468\n"
-    "                               2.5    0.2580    0.2558\n"
-    "                               3.0    0.2660    0.2629\n"
-    "                               3.5    0.2695    0.2687\n"
-    "                               4.0    0.2730    0.2735\n"
-    "                               4.5    0.2775    0.2775\n"
-    "                               5.0    0.2820    0.2809\n"
-    "                               5.5    0.2840    0.2839\n"
-    "                               6.0    0.2860    0.2864\n"
-    "                               6.5    0.2870    0.2887\n"
-    "                               7.0    0.2880    0.2907\n"
-    "                               7.5    0.2900    0.2924\n"
-    "                               8.0    0.2920    0.2940\n"
-    "                               8.5    0.2940    0.2955\n"
-    "                               9.0    0.2960    0.2968\n"
-    "                               9.5    0.2970    0.2980\n"
-    "                              10.0    0.2980    0.2990\n";
-
-const std::string heading = fit_report.substr(0, fit_report.find("A:"));
+const std::string heading = expected_fit_report.substr(0, expected_fit_report.find("A:"));
 
 struct TempDir {
   std::string path = make_temp_dir();
@@ -93,7 +47,7 @@ TEST(Run, BothReportsInFullAndExitZero)
   const TempDir dir;
   const RunResult run = run_lsqlab(png_run(dir));
   EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, fit_report + table_report);
+  EXPECT_EQ(run.out, expected_fit_report + expected_table_report);
 }
 
 TEST(Run, CtrlCAtTheTableWaitEndsWithCodeFive)
@@ -101,7 +55,7 @@ TEST(Run, CtrlCAtTheTableWaitEndsWithCodeFive)
   const TempDir dir;
   const RunResult run = run_lsqlab(png_run(dir, write_input(dir, "x\x03")));
   EXPECT_EQ(run.exit_code, 5);
-  EXPECT_EQ(run.out, fit_report + table_report);
+  EXPECT_EQ(run.out, expected_fit_report + expected_table_report);
 }
 
 TEST(Run, ShortageAtTheFirstRequestWritesTheReport)

@@ -42,6 +42,16 @@ const Example EXAMPLES[] = {
   {121, 122,                                      122,  0.1,   10, 10},
   // powers of ten beyond 10^22 are the nearest doubles, not products of ten
   {-1e25, 3e25,                                   0,    5e24,   8, 2},
+  // the rules hold at the ends of the doubles: far from zero, straddling with a tiny end,
+  // tiny ranges, a unit of the decade above 1e308, and tiny ends pulled to zero
+  {1e300, 1.1e300,                                1e300, 0.1 * 1e299, 10, 0},
+  {-1e300, 1e300,                                 0,    0.02 * 1e301, 10, 5},
+  {-1e-295, 1,                                    0,    0.1,   11, 1},
+  {1e-300, 2e-300,                                1e-300, 0.1 * 1e-300, 10, 0},
+  {1.6e308, 1.7e308,                              1.6e308, 0.1 * 1e307, 10, 0},
+  {1e308, 1e308,                                  0,    1e308 / 10, 10, 0},
+  {10, 1e-300,                                    0,    1,     10, 0},
+  {-4e-320, -10,                                  0,    1,     10, 10},
 };
 // clang-format on
 
@@ -127,38 +137,32 @@ TEST(NiceScale, EveryGridContainsItsRangeWithinTheIntervalLimit)
   }
 }
 
-TEST(NiceScale, NonFiniteEndsGiveTheBothZeroGrid)
+// Where no grid of normal doubles exists the answer is the both-zero grid: non-finite ends, a
+// span, widened top or end tick past the largest double, a step finer than the normal doubles.
+TEST(NiceScale, RangesBeyondTheDoublesGiveTheBothZeroGrid)
 {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double cases[][2] = {{nan, 1}, {0, nan}, {inf, 1}, {-inf, inf}, {1e300, -1e300}};
+  const double cases[][2] = {
+      {nan, 1}, {0, nan}, {inf, 1}, {-inf, inf},  // not finite
+      {-1e308, 1e308},                             // span overflows
+      {0, 1.5e308},                                // decade of the span overflows
+      {1.7e308, 1.79e308},                         // widened top overflows
+      {1.12e308, 1.71e308},                        // last tick overflows
+      {1.7e308, 1.7e308},                          // zero width: the top tick 10^309
+      {5e-324, 1e-323},                            // step below the normal doubles
+      {3e-308, 3e-308},                            // zero width, unit below them
+  };
   for (const auto& c : cases) {
-    const NiceScale s = nice_scale(c[0], c[1]);
-    EXPECT_EQ(s.origin, 0.0);
-    EXPECT_EQ(s.step, 0.2);
-    EXPECT_EQ(s.count, 10);
-    EXPECT_EQ(s.origin_index, 5);
+    for (const bool negated : {false, true}) {
+      const NiceScale s = negated ? nice_scale(-c[0], -c[1]) : nice_scale(c[0], c[1]);
+      SCOPED_TRACE(testing::Message() << c[0] << ", " << c[1] << (negated ? " negated" : ""));
+      EXPECT_EQ(s.origin, 0.0);
+      EXPECT_EQ(s.step, 0.2);
+      EXPECT_EQ(s.count, 10);
+      EXPECT_EQ(s.origin_index, 5);
+    }
   }
-}
-
-}  // namespace
-
-namespace {
-
-// Ends too near zero for the powers of ten count as zero, so the grid still holds the range.
-TEST(NiceScale, EndsNearerZeroThanThePowersReachCountAsZero)
-{
-  const NiceScale up = nice_scale(10, 1e-300);
-  EXPECT_EQ(up.origin, 0.0);
-  EXPECT_EQ(up.step, 1.0);
-  EXPECT_EQ(up.count, 10);
-  EXPECT_EQ(up.origin_index, 0);
-
-  const NiceScale down = nice_scale(-4e-320, -10);
-  EXPECT_EQ(down.origin, 0.0);
-  EXPECT_EQ(down.step, 1.0);
-  EXPECT_EQ(down.count, 10);
-  EXPECT_EQ(down.origin_index, 10);
 }
 
 }  // namespace

@@ -1,22 +1,21 @@
-// The whole program run headless on both adapters: exit code, the printed reports, and the
-// two page pictures checked pixel by pixel against the grid, curves and markers worked out
-// here from the fitted model and the page layout rules.
+// The whole program run headless on both adapters: exit code, the printed reports against
+// their literal text, and the two page pictures checked pixel by pixel against the grid,
+// curves and markers worked out here from the fitted model and the page layout rules.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/variant.h"
+#include "expected_reports.h"
 #include "numeric/interpolation.h"
 #include "numeric/least_squares.h"
 #include "numeric/svd.h"
-#include "platform/cp866.h"
 #include "png_pixels.h"
 #include "run_program.h"
 
@@ -82,70 +81,6 @@ const Numbers& numbers()
     return r;
   }();
   return n;
-}
-
-// ---- the printed reports ----------------------------------------------------------------
-
-std::string utf8_of(const std::string& cp866_text)
-{
-  std::string out;
-  for (const unsigned char b : cp866_text) {
-    const char32_t c = b < 0x80 ? b : cp866_upper_half[b - 0x80];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-template <typename... Args>
-void append(std::string& out, const char* format, Args... args)
-{
-  char line[256];
-  std::snprintf(line, sizeof line, format, args...);
-  out += line;
-}
-
-// Standard output of the run, composed in code page 866 from the report formats.
-std::string expected_output()
-{
-  const Numbers& n = numbers();
-  std::string t;
-  append(t, "\n%14s %1i.%31s( m = %1i, n = %1i )\n\n", cp866("Вариант").bytes, 27,
-         cp866("Аппроксимация по методу МНК  ").bytes, 11, 2);
-  for (int i = 0; i < 6; ++i) {
-    t += i == 0 ? "A:" : "  ";
-    append(t, "%11.4lf%11.4lf", n.design[2 * i], n.design[2 * i + 1]);
-    t += "         ";
-    if (i + 6 < 11)
-      append(t, "%11.4lf%11.4lf", n.design[2 * (i + 6)], n.design[2 * (i + 6) + 1]);
-    t += "\n";
-  }
-  const double largest = std::max(n.w[0], n.w[1]);
-  const double smallest = std::min(n.w[0], n.w[1]);
-  append(t, "\nier(SVD) =%2i.\n", 0);
-  append(t, "norm(A) =%11.4lf,   dCond(A) =%14.7lf,   rank(A) =%2i.\n", largest,
-         smallest / largest, 2);
-  append(t, "\n%s:%11.4lf%11.4lf\n", "C", n.c[0], n.c[1]);
-  double sum = 0.0;
-  for (int i = 0; i < 11; ++i) {
-    const double r = variant_data.samples[i] - n.c[0] * n.design[2 * i] - n.c[1] * n.design[2 * i + 1];
-    sum += r * r;
-  }
-  append(t, "\n%s %10.4lf\n\n", cp866("Статистическое среднеквадратичное отклонение:").bytes,
-         std::sqrt(sum / 8));
-  append(t, "%59s%2i\n\n%33s%10s%10s\n", cp866("Результаты аппроксимации.  Вариант ").bytes, 27,
-         "x", "G(x)", "F(x)");
-  for (int i = 0; i <= STEPS; i += 8)
-    append(t, "%34.1lf%10.4lf%10.4lf\n", i * 0.0625, n.g[i], n.f[i]);
-  return utf8_of(t);
 }
 
 // ---- the page layout --------------------------------------------------------------------
@@ -391,7 +326,7 @@ TEST(WholeRun, PrintsBothReportsAndEndsNormally)
     const RunOutput& r = run_on(hercules);
     SCOPED_TRACE(hercules ? "Hercules" : "EGA");
     EXPECT_EQ(r.result.exit_code, 0) << r.result.err;
-    EXPECT_EQ(r.result.out, expected_output());
+    EXPECT_EQ(r.result.out, expected_fit_report + expected_table_report);
     EXPECT_FALSE(r.sorry_written);
   }
 }
