@@ -16,7 +16,7 @@ add_custom_command(
 
 # The window, its run-time SDL loader and the PNG files give way to the browser backend.
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*/*.cpp)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "/platform/(screen|sdl_api|png_writer)\\.cpp$")
+list(FILTER CORE_SOURCES EXCLUDE REGEX "/platform/(screen|sdl_api|png_writer|png_encoder)\\.cpp$")
 add_library(lsqlab_core STATIC ${CORE_SOURCES} ${GLYPH_TABLES})
 target_include_directories(lsqlab_core PUBLIC src)
 
