@@ -25,7 +25,7 @@ constexpr int16_t LINE_STEP_PX = 13;
 // The graphics error line and exit code 1, straight out of the process.
 [[noreturn]] void fail_graphics() {
   cprintf(" Eraro de Grafika Sistemo: %s\n", grapherrormsg(graph_state.graph_result));
-  std::exit(1);
+  end_process(1);
 }
 
 void check_result() {
