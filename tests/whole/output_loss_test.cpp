@@ -242,27 +242,34 @@ TEST(PictureDirectory, MissingIsMadeUnusableEndsBeforeTheReport)
   }
 }
 
-// Shortage runs at once in one directory: each writes its own temporary file, so sorry.inf
-// always ends up one whole report.
+// Shortage runs at once in one directory, each failing a different request so that their
+// reports differ in length: each writes its own temporary file, so sorry.inf always ends up
+// one whole report of one of them.
 TEST(ShortageReport, ConcurrentRunsLeaveOneWholeReport)
 {
   const TempDir dir;
-  RunOptions options = headless(dir.path);
-  options.env.emplace_back("LSQLAB_HEAP_FAIL_AT", "3");
-  options.env.emplace_back("LSQLAB_HEAP_LIMIT", "1000000");  // the same free figure in every run
-  ASSERT_EQ(run_lsqlab(options).exit_code, 5);
-  const std::string report = read_file(dir.file("sorry.inf"));
-  constexpr int RUNS = 8;
-  for (int round = 0; round < 5; ++round) {
+  const char* const fail_at[] = {"1", "3", "5", "7", "8", "9"};
+  constexpr int RUNS = sizeof fail_at / sizeof fail_at[0];
+  RunOptions options[RUNS];
+  std::vector<std::string> reports;
+  for (int i = 0; i < RUNS; ++i) {
+    options[i] = headless(dir.path);
+    options[i].env.emplace_back("LSQLAB_HEAP_FAIL_AT", fail_at[i]);
+    options[i].env.emplace_back("LSQLAB_HEAP_LIMIT", "1000000");  // the same free figure in every run
+    ASSERT_EQ(run_lsqlab(options[i]).exit_code, 5);
+    reports.push_back(read_file(dir.file("sorry.inf")));
+  }
+  for (int round = 0; round < 20; ++round) {
     int codes[RUNS] = {};
     std::vector<std::thread> runs;
     for (int i = 0; i < RUNS; ++i)
-      runs.emplace_back([&, i] { codes[i] = run_lsqlab(options).exit_code; });
+      runs.emplace_back([&, i] { codes[i] = run_lsqlab(options[i]).exit_code; });
     for (auto& t : runs)
       t.join();
     for (const int code : codes)
       EXPECT_EQ(code, 5);
-    EXPECT_EQ(read_file(dir.file("sorry.inf")), report);
+    const std::string report = read_file(dir.file("sorry.inf"));
+    EXPECT_NE(std::find(reports.begin(), reports.end(), report), reports.end()) << report;
     EXPECT_EQ(entries(dir.path), std::vector<std::string>{"sorry.inf"});
   }
 }
