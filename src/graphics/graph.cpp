@@ -2,7 +2,6 @@
 // colour rule and the page addresses that the frame-buffer primitives read.
 #include "graphics/graph.h"
 
-
 #include "platform/bgi.h"
 #include "platform/console.h"
 #include "runtime/alloc.h"
