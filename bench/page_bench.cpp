@@ -154,7 +154,7 @@ void BM_page_png(benchmark::State& state, int16_t hercules)
   bench_open_graphics(hercules);
   draw_page(series.g, series.f);
   for (auto _ : state)
-    if (!write_page_png(platform_settings.png_dir, "lsqlab-bench.png", hercules))
+    if (write_page_png(platform_settings.png_dir, "lsqlab-bench.png", hercules) != 0)
       state.SkipWithError("the page could not be written");
   state.SetLabel(hercules ? "hercules" : "ega");
 }

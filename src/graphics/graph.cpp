@@ -2,8 +2,6 @@
 // colour rule and the page addresses that the frame-buffer primitives read.
 #include "graphics/graph.h"
 
-#include <cstdlib>
-
 #include "platform/bgi.h"
 #include "platform/console.h"
 #include "runtime/alloc.h"
@@ -25,7 +23,7 @@ constexpr int16_t LINE_STEP_PX = 13;
 // The graphics error line and exit code 1, straight out of the process.
 [[noreturn]] void fail_graphics() {
   cprintf(" Eraro de Grafika Sistemo: %s\n", grapherrormsg(graph_state.graph_result));
-  std::exit(1);
+  end_process(1);
 }
 
 void check_result() {

@@ -9,6 +9,8 @@
 #include "platform/web_io.h"
 #endif
 
+#include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +24,15 @@ struct ConsoleState {
 
 ConsoleState console;
 
+constexpr const char* STANDARD_OUTPUT = "standard output";
+
+// Writes bytes to standard output; a failed write is the report lost.
+void put_bytes(const char* bytes, std::size_t count)
+{
+  if (std::fwrite(bytes, 1, count, stdout) != count)
+    note_lost_output(STANDARD_OUTPUT, errno);
+}
+
 // Writes CP866 bytes to standard output as UTF-8, a chunk at a time.
 void write_cp866(const char* text, std::size_t length)
 {
@@ -29,7 +40,7 @@ void write_cp866(const char* text, std::size_t length)
   std::size_t used = 0;
   for (std::size_t i = 0; i < length; ++i) {
     if (used + 3 > sizeof chunk) {
-      std::fwrite(chunk, 1, used, stdout);
+      put_bytes(chunk, used);
       used = 0;
     }
     const auto byte = static_cast<unsigned char>(text[i]);
@@ -47,7 +58,7 @@ void write_cp866(const char* text, std::size_t length)
       chunk[used++] = static_cast<char>(0x80 | (code & 0x3F));
     }
   }
-  std::fwrite(chunk, 1, used, stdout);
+  put_bytes(chunk, used);
 }
 
 // A key from the screen while graphics is open, else from standard input.
@@ -66,6 +77,35 @@ int wait_for_key()
 }
 
 }  // namespace
+
+LostOutput lost_output;
+
+void note_lost_output(const char* what, int error)
+{
+  if (lost_output.error)
+    return;
+  lost_output.error = error ? error : EIO;
+  std::snprintf(lost_output.what, sizeof lost_output.what, "%s", what);
+}
+
+void console_prepare()
+{
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+      continue;
+    const int null_fd = open("/dev/null", O_RDONLY);  // the lowest free descriptor: fd itself
+    if (null_fd >= 0 && null_fd != fd) {
+      dup2(null_fd, fd);
+      close(null_fd);
+    }
+  }
+}
+
+void console_flush()
+{
+  if (std::fflush(stdout) != 0)
+    note_lost_output(STANDARD_OUTPUT, errno);
+}
 
 int vcprintf(const char* format, va_list args)
 {
@@ -111,13 +151,13 @@ void cputs(const char* text)
 void clrscr()
 {
 #ifdef __EMSCRIPTEN__
-  std::fflush(stdout);  // what came before goes into the pane, and is cleared with it
+  console_flush();  // what came before goes into the pane, and is cleared with it
   web_clear_console();
 #else
   if (!isatty(1))
     return;
-  std::fputs("\x1b[H\x1b[2J", stdout);
-  std::fflush(stdout);
+  cputs("\x1b[H\x1b[2J");
+  console_flush();
 #endif
 }
 
@@ -128,8 +168,10 @@ int16_t getch()
     console.pending_code = -1;
     return code;
   }
-  std::fflush(stdout);  // what was written must be seen before the wait
+  console_flush();  // what was written must be seen before the wait
   const int key = wait_for_key();
+  if (key == SCREEN_PAGE_LOST)
+    return KEY_OUTPUT_LOST;
   if (key == KEY_END_OF_INPUT)
     return 13;  // an ended input acts as a key press, so a run without input goes through
   if (key >= KEY_EXTENDED) {

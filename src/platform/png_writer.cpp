@@ -1,20 +1,15 @@
 // Page 0 of the emulated display memory as palette indices and as a PNG file (libpng).
 #include "platform/png_writer.h"
 
+#include "platform/safe_file.h"
 #include "platform/video.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <bit>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -147,60 +142,15 @@ void visible_page_indices(int16_t hercules, uint8_t* indices)
 
 namespace {
 
-// Puts the finished temporary file under the final name. Renaming over an existing picture
-// makes ext4 write the new file out at once (its guard for replacing by rename, ~0.3 ms a
-// page); exchanging the two names and removing the old picture does not. Either way the
-// final name always holds a whole picture. Plain rename when there is none yet to exchange
-// or the file system cannot exchange.
-bool move_into_place(const char* temp_path, const char* final_path)
+// The page's content as the picture file holds it; content points to the adapter flag.
+bool encode_page(std::FILE* file, const void* content)
 {
-  if (renameat2(AT_FDCWD, temp_path, AT_FDCWD, final_path, RENAME_EXCHANGE) == 0) {
-    unlink(temp_path);  // now the old picture
-    return true;
-  }
-  return std::rename(temp_path, final_path) == 0;
-}
-
-// Writes the picture as dir/name through a temporary file in dir, renamed at the end.
-bool write_through_temporary(const std::string& dir, const std::string& name, int16_t hercules)
-{
-  const std::string final_path = dir + "/" + name;
-  std::string temp_path = dir + "/." + name + ".XXXXXX";
-  const int fd = mkstemp(temp_path.data());
-  if (fd < 0)
-    return false;
-  const mode_t mask = umask(0);  // mkstemp's 0600 would hide the picture from others
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    close(fd);
-    unlink(temp_path.c_str());
-    return false;
-  }
-  bool written = write_png_stream(file, hercules);
-  written = (std::fflush(file) == 0) && written;
-  written = (std::fclose(file) == 0) && written;
-  if (written)
-    written = move_into_place(temp_path.c_str(), final_path.c_str());
-  if (!written)
-    unlink(temp_path.c_str());
-  return written;
+  return write_png_stream(file, *static_cast<const int16_t*>(content));
 }
 
 }  // namespace
 
-bool write_page_png(const char* dir, const char* name, int16_t hercules)
+int write_page_png(const char* dir, const char* name, int16_t hercules)
 {
-  // A terminating signal waits until the temporary file is renamed or removed, so a run
-  // ended from outside leaves no temporary file behind.
-  sigset_t terminating;
-  sigset_t before;
-  sigemptyset(&terminating);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-    sigaddset(&terminating, s);
-  sigprocmask(SIG_BLOCK, &terminating, &before);
-  const bool written = write_through_temporary(dir, name, hercules);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  return written;
+  return replace_file(dir, name, encode_page, &hercules);
 }

@@ -42,6 +42,7 @@ inline int16_t page_height(int16_t hercules) { return hercules ? HERC_HEIGHT : E
 // page 0: EGA 0–15 from the four planes, Hercules 0 or 1 from its interleaved banks.
 void visible_page_indices(int16_t hercules, uint8_t* indices);
 
-// Writes page 0 as dir/name, through a temporary file in dir renamed at the end, so no
-// half-written picture is ever left under the name. False when it could not be written.
-bool write_page_png(const char* dir, const char* name, int16_t hercules);
+// Writes page 0 as dir/name through a temporary file (platform/safe_file.h), so no
+// half-written picture is ever left under the name. Returns 0, or the errno of the failure;
+// then no earlier picture of that name is left either.
+int write_page_png(const char* dir, const char* name, int16_t hercules);

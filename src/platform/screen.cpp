@@ -3,12 +3,15 @@
 #include "platform/screen.h"
 
 #include "platform/bgi.h"
+#include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/keyboard.h"
 #include "platform/png_writer.h"
 #include "platform/sdl_api.h"
 #include "platform/settings.h"
 
+#include <errno.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,10 +41,37 @@ struct ScreenState {
 
 ScreenState screen;
 
-bool directory_writable(const char* dir)
+// Creates dir and its missing parents (mode 0777 before the umask); 0 or the errno of the
+// last step. A parent that could not be made shows there as the reason.
+int make_directories(const char* dir)
+{
+  char path[PATH_MAX];
+  const int length = std::snprintf(path, sizeof path, "%s", dir);
+  if (length < 0 || length >= PATH_MAX)
+    return ENAMETOOLONG;
+  for (char* p = path + 1; *p; ++p) {
+    if (*p != '/')
+      continue;
+    *p = '\0';
+    mkdir(path, 0777);
+    *p = '/';
+  }
+  return (mkdir(path, 0777) == 0 || errno == EEXIST) ? 0 : errno;
+}
+
+// 0 when the pictures can be written into dir (created when missing), else the reason.
+int picture_directory_error(const char* dir)
 {
   struct stat info {};
-  return stat(dir, &info) == 0 && S_ISDIR(info.st_mode) && access(dir, W_OK | X_OK) == 0;
+  if (stat(dir, &info) != 0) {
+    if (const int error = make_directories(dir))
+      return error;
+    if (stat(dir, &info) != 0)
+      return errno;
+  }
+  if (!S_ISDIR(info.st_mode))
+    return ENOTDIR;
+  return access(dir, W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 void close_window()
@@ -65,6 +95,8 @@ bool has_value(const char* name)
   return value && *value;
 }
 
+bool display_named() { return has_value("DISPLAY") || has_value("WAYLAND_DISPLAY") || has_value("SDL_VIDEODRIVER"); }
+
 // SDL falls back to drivers that draw nowhere when no display is reachable; those count as
 // a display only when asked for by name (SDL_VIDEODRIVER).
 bool shows_on_a_display()
@@ -78,7 +110,7 @@ bool shows_on_a_display()
 bool open_window(int16_t hercules)
 {
   // Without a display to name, probing SDL's drivers only prints their complaints.
-  if (!has_value("DISPLAY") && !has_value("WAYLAND_DISPLAY") && !has_value("SDL_VIDEODRIVER"))
+  if (!display_named())
     return false;
   if (!sdl_load())  // SDL2 not installed: no window
     return false;
@@ -253,12 +285,16 @@ int window_wait_key()
 
 int png_wait_key()
 {
+  const char* dir = platform_settings.png_dir;
   char name[64];
   std::snprintf(name, sizeof name, "lsqlab-page%u.png", screen.pages_shown);
-  if (write_page_png(platform_settings.png_dir, name, screen.hercules))
-    std::fprintf(stderr, "lsqlab: page written to %s/%s\n", platform_settings.png_dir, name);
-  else
-    std::fprintf(stderr, "lsqlab: could not write %s/%s\n", platform_settings.png_dir, name);
+  if (const int error = write_page_png(dir, name, screen.hercules)) {
+    char path[PATH_MAX];
+    std::snprintf(path, sizeof path, "%s/%s", dir, name);
+    note_lost_output(path, error);
+    return SCREEN_PAGE_LOST;
+  }
+  std::fprintf(stderr, "lsqlab: page written to %s/%s\n", dir, name);
   keyboard_begin_wait();
   const int key = keyboard_read_key();
   keyboard_end_wait();
@@ -266,6 +302,13 @@ int png_wait_key()
 }
 
 }  // namespace
+
+int screen_prepare_pictures()
+{
+  const ScreenKind kind = platform_settings.screen;
+  const bool pictures_only = kind == ScreenKind::png || (kind == ScreenKind::automatic && !display_named());
+  return pictures_only ? picture_directory_error(platform_settings.png_dir) : 0;
+}
 
 int16_t screen_open(int16_t hercules)
 {
@@ -276,7 +319,7 @@ int16_t screen_open(int16_t hercules)
     sdl.StartTextInput();
   } else if (kind == ScreenKind::window) {
     return grNoDisplay;
-  } else if (!directory_writable(platform_settings.png_dir)) {
+  } else if (picture_directory_error(platform_settings.png_dir) != 0) {
     return grPictureDirectory;
   } else {
     screen.window_mode = 0;

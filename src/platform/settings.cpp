@@ -1,7 +1,9 @@
 // Reads the LSQLAB_… environment variables once, before the run, into platform_settings.
 #include "platform/settings.h"
 
+#include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,14 +88,26 @@ void read_heap()
   }
 }
 
+// A picture directory that cannot take the pictures ends the run before its first line.
+void check_picture_directory()
+{
+  if (const int error = screen_prepare_pictures()) {
+    std::fprintf(stderr, "lsqlab: cannot use the picture directory %s: %s\n", platform_settings.png_dir,
+                 std::strerror(error));
+    std::exit(2);
+  }
+}
+
 }  // namespace
 
 void platform_start()
 {
+  console_prepare();
   read_adapter();
   read_screen();
   if (const char* value = setting_value("LSQLAB_PNG_DIR", "a directory"))
     platform_settings.png_dir = value;
   read_heap();
+  check_picture_directory();
   terminal_prepare();
 }

@@ -18,5 +18,6 @@ struct PlatformSettings {
 extern PlatformSettings platform_settings;
 
 // Reads and checks the settings and prepares the terminal's restoration on every way out.
-// Called once by the entry point before the run; exits with code 2 on a malformed setting.
+// Called once by the entry point before the run; exits with code 2 on a malformed setting or
+// when the pictures are to be written to a directory that cannot take them.
 void platform_start();

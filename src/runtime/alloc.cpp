@@ -7,6 +7,7 @@
 
 #include "platform/cp866.h"
 #include "platform/farheap.h"
+#include "platform/safe_file.h"
 #include "runtime/termination.h"
 
 AllocState alloc_state;
@@ -30,7 +31,6 @@ static constexpr auto failed_format = cp866("%57s %lu байт%s;\n%s %lu бай
 static constexpr auto refused_format = cp866("%57s %lu байт%s;\n%s.\n%52s.\n\n");
 
 static constexpr const char* report_name = "sorry.inf";
-static constexpr const char* report_temp_name = "sorry.inf.part";
 
 static const char* ending_of(uint32_t number) { return byte_endings[number % 10]; }
 
@@ -80,29 +80,16 @@ char* dup_string(const char* text)
   return copy;
 }
 
-// Writes the text with DOS line ends into a temporary file and renames it over the report,
-// so that sorry.inf is complete or absent: a report cut short (a full disk) also takes away
-// an earlier run's, which would otherwise pass for this one.
-static void write_report_file(const char* text)
+// The report's text with DOS line ends, as the file holds it.
+static bool put_dos_lines(std::FILE* file, const void* content)
 {
-  std::FILE* file = std::fopen(report_temp_name, "wb");
-  if (!file)
-    return;
-  bool written = true;
-  for (const char* p = text; *p && written; ++p) {
-    if (*p == '\n')
-      written = std::fputc('\r', file) != EOF;
-    if (written)
-      written = std::fputc(*p, file) != EOF;
+  for (const char* p = static_cast<const char*>(content); *p; ++p) {
+    if (*p == '\n' && std::fputc('\r', file) == EOF)
+      return false;
+    if (std::fputc(*p, file) == EOF)
+      return false;
   }
-  if (std::fclose(file) != 0)
-    written = false;
-  if (!written) {
-    std::remove(report_temp_name);
-    std::remove(report_name);
-  } else if (std::rename(report_temp_name, report_name) != 0) {
-    std::remove(report_temp_name);
-  }
+  return true;
 }
 
 [[noreturn]] void report_shortage(const char* format, ...)
@@ -113,6 +100,7 @@ static void write_report_file(const char* text)
   va_start(args, format);
   std::vsnprintf(buffer, SCRATCH_BLOCK_BYTES, format, args);
   va_end(args);
-  write_report_file(buffer);
+  // sorry.inf ends up complete or absent, never an earlier run's; the banner shows either way.
+  replace_file(".", report_name, put_dos_lines, buffer);
   terminate(5);
 }

@@ -1,13 +1,16 @@
 // Orderly termination and the two key waits.
 #include "runtime/termination.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/console.h"
 
 TerminationState termination_state;
 
 static constexpr int16_t CTRL_C = 3;
+static constexpr int16_t OUTPUT_LOST_CODE = 3;
 
 [[noreturn]] void terminate(int16_t code)
 {
@@ -16,6 +19,17 @@ static constexpr int16_t CTRL_C = 3;
   if (termination_state.exit_message) {
     clrscr();
     cputs(termination_state.exit_message);
+  }
+  end_process(code);
+}
+
+[[noreturn]] void end_process(int16_t code)
+{
+  console_flush();
+  if (lost_output.error) {
+    std::fprintf(stderr, "lsqlab: cannot write %s: %s\n", lost_output.what, std::strerror(lost_output.error));
+    if (code == 0)
+      code = OUTPUT_LOST_CODE;
   }
   std::exit(code);
 }
@@ -26,7 +40,7 @@ int16_t wait_key()
   if (c == 0)
     return getch();  // an extended key is never Ctrl-C
   if (c == CTRL_C)
-    std::exit(5);  // text mode: no hook to run, no message to show
+    end_process(5);  // text mode: no hook to run, no message to show
   return c;
 }
 
@@ -39,4 +53,6 @@ void read_key()
   }
   if (c == CTRL_C)
     terminate(5);  // through the hook, so that text mode comes back first
+  if (c == KEY_OUTPUT_LOST)
+    terminate(OUTPUT_LOST_CODE);
 }

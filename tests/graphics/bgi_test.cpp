@@ -59,7 +59,7 @@ TEST_F(Kernel, InitgraphRefusesUnknownDriversAndModes) {
 }
 
 TEST_F(Kernel, InitgraphPassesOnTheScreensError) {
-  platform_settings.png_dir = "/nonexistent/lsqlab-pictures";
+  platform_settings.png_dir = "/proc/lsqlab-pictures";  // cannot be created, even by root
   int16_t driver = EGA;
   int16_t mode = EGAHI;
   initgraph(&driver, &mode, "");

@@ -178,7 +178,7 @@ TEST(GraphOpenFailure, ErrorLineAndExitCodeOne) {
   const std::string out = dir + "/stdout";
   struct Case { std::string name; ScreenKind screen; const char* png_dir; std::string text; };
   const Case cases[] = {
-      {"picture directory", ScreenKind::png, "/nonexistent/lsqlab", "the picture directory cannot be written"},
+      {"picture directory", ScreenKind::png, "/proc/lsqlab", "the picture directory cannot be written"},
       {"no display", ScreenKind::window, ".", "no display for the graphics window"},
   };
   for (const Case& c : cases) {

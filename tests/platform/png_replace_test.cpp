@@ -30,8 +30,8 @@ TEST(PngReplace, LaterPageReplacesTheEarlierPicture)
   video = VideoHardware{};
   video.ega_planes[2][0] = 0x80;    // EGA pixel 0,0 colour 4
   video.herc_memory[0x2000] = 0x01;  // Hercules pixel 7,1 lit
-  ASSERT_TRUE(write_page_png(dir.c_str(), "lsqlab-page1.png", 0));
-  ASSERT_TRUE(write_page_png(dir.c_str(), "lsqlab-page1.png", 1));
+  ASSERT_EQ(write_page_png(dir.c_str(), "lsqlab-page1.png", 0), 0);
+  ASSERT_EQ(write_page_png(dir.c_str(), "lsqlab-page1.png", 1), 0);
   video = VideoHardware{};
 
   const PngImage image = read_png(path);

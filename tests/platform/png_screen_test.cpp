@@ -170,9 +170,9 @@ TEST(PngScreen, UnusableDirectoryFailsTheOpen)
   const std::string dir = make_temp_dir();
   const std::string file = dir + "/plain-file";
   std::fclose(std::fopen(file.c_str(), "w"));
-  const std::string missing = dir + "/missing";
+  const std::string under_file = file + "/pictures";
   platform_settings.screen = ScreenKind::png;
-  for (const std::string& where : {missing, file}) {
+  for (const std::string& where : {under_file, file, std::string("/proc/lsqlab-pictures")}) {
     platform_settings.png_dir = where.c_str();
     EXPECT_EQ(screen_open(0), grPictureDirectory) << where;
     EXPECT_FALSE(screen_is_open());
@@ -209,17 +209,21 @@ TEST(PngScreen, AutomaticChoiceWithoutADisplayWritesPictures)
   remove_tree(dir);
 }
 
-// The whole run: a screen that cannot open ends the graphics set-up with its error line.
+// The whole run: a screen that cannot open ends the graphics set-up with its error line. A
+// picture directory found unusable only there (auto mode, the named display not reachable)
+// is that case too.
 TEST(PngScreen, ScreenErrorsEndTheRunWithTheGraphicsErrorLine)
 {
   const std::string dir = make_temp_dir();
+  const std::string file = dir + "/plain-file";
+  std::fclose(std::fopen(file.c_str(), "w"));
   const std::pair<std::string, std::string> settings[][2] = {
       {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_PNG_DIR", dir}},
-      {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir + "/missing"}},
+      {{"LSQLAB_SCREEN", "auto"}, {"LSQLAB_PNG_DIR", file + "/pictures"}},
   };
   for (const auto& setting : settings) {
     RunOptions options;
-    options.env = {setting[0], setting[1]};
+    options.env = {setting[0], setting[1], {"SDL_VIDEODRIVER", "x11"}};  // X11 without a DISPLAY fails
     options.unset_env = NO_DISPLAY;
     options.work_dir = dir;
     const RunResult run = run_lsqlab(options);

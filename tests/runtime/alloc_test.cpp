@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "platform/cp866.h"
@@ -172,7 +174,7 @@ TEST(GuardedAlloc, ReportThatCannotBeWrittenLeavesNoFile)
   struct stat info {};
   ASSERT_EQ(stat(dir.file("sorry.inf").c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
-  EXPECT_NE(access(dir.file("sorry.inf.part").c_str(), F_OK), 0);  // nothing left behind
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1) << "a temporary file is left";
 }
 
 TEST(GuardedAlloc, ReportCutShortLeavesNoFileNotAnEarlierOne)
@@ -197,8 +199,7 @@ TEST(GuardedAlloc, ReportCutShortLeavesNoFileNotAnEarlierOne)
         guarded_alloc(70000);
       },
       testing::ExitedWithCode(5), "");
-  EXPECT_NE(access(dir.file("sorry.inf").c_str(), F_OK), 0);
-  EXPECT_NE(access(dir.file("sorry.inf.part").c_str(), F_OK), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << "the earlier report or a temporary file is left";
 }
 
 TEST(DupString, GuardedCopyWithItsTerminator)

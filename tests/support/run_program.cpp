@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,41 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+namespace {
+
+// In the child: makes descriptor 1 what the options ask for.
+void redirect_stdout(const RunOptions& options, int captured_fd)
+{
+  switch (options.stdout_kind) {
+  case StdoutKind::captured:
+    dup2(captured_fd, 1);
+    break;
+  case StdoutKind::file: {
+    const int fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+      _exit(126);
+    dup2(fd, 1);
+    close(fd);
+    break;
+  }
+  case StdoutKind::closed:
+    close(1);
+    break;
+  case StdoutKind::broken_pipe: {
+    int fds[2];
+    if (pipe(fds) != 0)
+      _exit(126);
+    close(fds[0]);
+    dup2(fds[1], 1);
+    close(fds[1]);
+    signal(SIGPIPE, SIG_IGN);  // kept across exec
+    break;
+  }
+  }
+}
+
+}  // namespace
 
 RunResult run_program(const std::string& path, const RunOptions& options)
 {
@@ -26,9 +62,9 @@ RunResult run_program(const std::string& path, const RunOptions& options)
     if (in < 0)
       _exit(126);
     dup2(in, 0);
-    dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     close(in);
+    redirect_stdout(options, out_pipe[1]);
     close(out_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[0]);

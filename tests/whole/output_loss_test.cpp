@@ -1,0 +1,277 @@
+// Lost output in whole headless runs: a report that cannot reach standard output, a picture
+// that cannot be written, an unusable picture directory, links and other things planted at
+// the names the program writes, and shortage runs racing for sorry.inf.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_read.h"
+#include "run_program.h"
+
+namespace {
+
+const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
+const std::string OUTSIDE_CONTENT = "a file of someone else's\n";
+
+struct TempDir {
+  std::string path = make_temp_dir();
+  ~TempDir() { remove_tree(path); }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+void write_text(const std::string& path, const std::string& text)
+{
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+std::vector<std::string> entries(const std::string& dir)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A headless run writing its pictures into dir.
+RunOptions headless(const std::string& dir)
+{
+  RunOptions options;
+  options.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}};
+  options.unset_env = NO_DISPLAY;
+  options.work_dir = dir;
+  return options;
+}
+
+std::string lost_line(const std::string& what, int error)
+{
+  return "lsqlab: cannot write " + what + ": " + std::strerror(error) + "\n";
+}
+
+bool ends_with(const std::string& text, const std::string& end)
+{
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The pages of an undisturbed run, decoded, to compare others against.
+const std::vector<uint32_t>& normal_page(int page)
+{
+  static const std::vector<std::vector<uint32_t>> pages = [] {
+    const TempDir dir;
+    const RunResult run = run_lsqlab(headless(dir.path));
+    EXPECT_EQ(run.exit_code, 0);
+    return std::vector<std::vector<uint32_t>>{read_png(dir.file("lsqlab-page1.png")).rgb,
+                                              read_png(dir.file("lsqlab-page2.png")).rgb};
+  }();
+  return pages[page - 1];
+}
+
+TEST(StandardOutputLost, NormalEndBecomesThreeOthersKeepTheirCode)
+{
+  const struct {
+    const char* what;
+    StdoutKind kind;
+    int error;
+  } cases[] = {
+      {"a full device", StdoutKind::file, ENOSPC},
+      {"closed", StdoutKind::closed, EBADF},
+      {"a pipe without reader, SIGPIPE ignored", StdoutKind::broken_pipe, EPIPE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool shortage : {false, true}) {
+      SCOPED_TRACE(shortage ? "shortage run" : "normal run");
+      const TempDir dir;
+      RunOptions options = headless(dir.path);
+      options.stdout_kind = c.kind;
+      options.stdout_path = "/dev/full";
+      if (shortage)
+        options.env.emplace_back("LSQLAB_HEAP_FAIL_AT", "1");
+      const RunResult run = run_lsqlab(options);
+      EXPECT_EQ(run.exit_code, shortage ? 5 : 3);
+      EXPECT_TRUE(ends_with(run.err, lost_line("standard output", c.error))) << run.err;
+      if (shortage)
+        continue;
+      // The pictures are whole: no report text went into them through a reused descriptor.
+      EXPECT_EQ(read_png(dir.file("lsqlab-page1.png")).rgb, normal_page(1));
+      EXPECT_EQ(read_png(dir.file("lsqlab-page2.png")).rgb, normal_page(2));
+    }
+  }
+}
+
+// A picture that cannot be written ends the run at that page with code 3, leaving neither a
+// temporary file nor an earlier picture of that name, and touching nothing that is not a file.
+TEST(PictureLost, RunEndsAtThePageWithCodeThree)
+{
+  const struct {
+    const char* what;
+    const char* page;     // the page that fails
+    int error;
+  } cases[] = {
+      {"a directory at the name", "lsqlab-page1.png", EISDIR},
+      {"a FIFO at the name", "lsqlab-page2.png", EEXIST},
+      {"a file-size limit", "lsqlab-page1.png", EFBIG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir dir;
+    RunOptions options = headless(dir.path);
+    RunResult run;
+    if (c.error == EISDIR) {
+      ASSERT_EQ(mkdir(dir.file(c.page).c_str(), 0755), 0);
+      write_text(dir.file(c.page) + "/inside", "kept");
+    }
+    if (c.error == EEXIST) {
+      ASSERT_EQ(mkfifo(dir.file(c.page).c_str(), 0644), 0);
+    }
+    if (c.error == EFBIG) {
+      write_text(dir.file(c.page), "an earlier picture");
+      options.args = {"-c", "ulimit -f 2 && exec \"$0\"", LSQLAB_EXE};  // 1 KiB, under any page
+      run = run_program("/bin/sh", options);
+    } else {
+      run = run_lsqlab(options);
+    }
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_TRUE(ends_with(run.err, lost_line(dir.file(c.page), c.error))) << run.err;
+    EXPECT_NE(run.out.find("10.0"), std::string::npos) << "the reports came before";
+
+    std::vector<std::string> left;
+    if (std::strcmp(c.page, "lsqlab-page2.png") == 0)
+      left.push_back("lsqlab-page1.png");
+    if (c.error != EFBIG)
+      left.push_back(c.page);  // the directory or FIFO, untouched
+    EXPECT_EQ(entries(dir.path), left) << "a temporary file, an earlier picture or a later page is left";
+    if (c.error == EISDIR) {
+      EXPECT_EQ(entries(dir.file(c.page)), std::vector<std::string>{"inside"});
+    }
+  }
+}
+
+TEST(PictureLost, FullFileSystem)
+{
+  const TempDir dir;
+  const std::string mount_point = dir.file("small");
+  ASSERT_EQ(mkdir(mount_point.c_str(), 0755), 0);
+  if (mount("lsqlab-test", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "a small tmpfs needs root: " << std::strerror(errno);
+  {
+    std::FILE* filler = std::fopen((mount_point + "/filler").c_str(), "w");
+    ASSERT_NE(filler, nullptr);
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+  }
+  const RunResult run = run_lsqlab(headless(mount_point));
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_TRUE(ends_with(run.err, lost_line(mount_point + "/lsqlab-page1.png", ENOSPC))) << run.err;
+  EXPECT_EQ(entries(mount_point), std::vector<std::string>{"filler"});
+  umount(mount_point.c_str());
+}
+
+// Links planted at every fixed name the program writes are replaced, never followed: the
+// files they point to stay as they were and no file appears where a dangling one points.
+TEST(PlantedLinks, AreReplacedNeverFollowed)
+{
+  const TempDir dir;
+  const std::string outside = dir.file("outside");
+  const std::string dangling = dir.file("never-made");
+  const std::string work = dir.file("work");
+  ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+  write_text(outside, OUTSIDE_CONTENT);
+  ASSERT_EQ(symlink(outside.c_str(), (work + "/lsqlab-page1.png").c_str()), 0);
+  ASSERT_EQ(symlink(dangling.c_str(), (work + "/lsqlab-page2.png").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), (work + "/sorry.inf").c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), (work + "/sorry.inf.part").c_str()), 0);  // an older fixed name
+
+  EXPECT_EQ(run_lsqlab(headless(work)).exit_code, 0);
+  RunOptions shortage = headless(work);
+  shortage.env.emplace_back("LSQLAB_HEAP_FAIL_AT", "3");
+  EXPECT_EQ(run_lsqlab(shortage).exit_code, 5);
+
+  EXPECT_EQ(read_file(outside), OUTSIDE_CONTENT);
+  EXPECT_FALSE(std::filesystem::exists(dangling));
+  for (const char* name : {"lsqlab-page1.png", "lsqlab-page2.png", "sorry.inf"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(work + "/" + name)));
+  }
+  EXPECT_EQ(read_png(work + "/lsqlab-page1.png").rgb, normal_page(1));
+  EXPECT_NE(read_file(work + "/sorry.inf").find("\r\n\r\n"), std::string::npos);
+}
+
+// The picture directory is made with its parents when missing; one that cannot be used
+// ends the run with code 2 before the report, whenever pictures are the only screen.
+TEST(PictureDirectory, MissingIsMadeUnusableEndsBeforeTheReport)
+{
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const char* screen : {"png", "auto"}) {
+    SCOPED_TRACE(screen);
+    const TempDir dir;
+    RunOptions options = headless(dir.path + "/out/pages");
+    options.env[0].second = screen;
+    options.work_dir = dir.path;
+    EXPECT_EQ(run_lsqlab(options).exit_code, 0);
+    EXPECT_EQ(read_png(dir.path + "/out/pages/lsqlab-page2.png").rgb, normal_page(2));
+    for (const std::string made : {"/out", "/out/pages"}) {
+      struct stat info {};
+      ASSERT_EQ(stat((dir.path + made).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0777 & ~mask) << made;
+    }
+
+    write_text(dir.file("in-the-way"), "");
+    options.env[1].second = dir.file("in-the-way") + "/pages";
+    const RunResult refused = run_lsqlab(options);
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "lsqlab: cannot use the picture directory " + options.env[1].second + ": " +
+                               std::strerror(ENOTDIR) + "\n");
+  }
+}
+
+// Shortage runs at once in one directory, each failing a different request so that their
+// reports differ in length: each writes its own temporary file, so sorry.inf always ends up
+// one whole report of one of them.
+TEST(ShortageReport, ConcurrentRunsLeaveOneWholeReport)
+{
+  const TempDir dir;
+  const char* const fail_at[] = {"1", "3", "5", "7", "8", "9"};
+  constexpr int RUNS = sizeof fail_at / sizeof fail_at[0];
+  RunOptions options[RUNS];
+  std::vector<std::string> reports;
+  for (int i = 0; i < RUNS; ++i) {
+    options[i] = headless(dir.path);
+    options[i].env.emplace_back("LSQLAB_HEAP_FAIL_AT", fail_at[i]);
+    options[i].env.emplace_back("LSQLAB_HEAP_LIMIT", "1000000");  // the same free figure in every run
+    ASSERT_EQ(run_lsqlab(options[i]).exit_code, 5);
+    reports.push_back(read_file(dir.file("sorry.inf")));
+  }
+  for (int round = 0; round < 20; ++round) {
+    int codes[RUNS] = {};
+    std::vector<std::thread> runs;
+    for (int i = 0; i < RUNS; ++i)
+      runs.emplace_back([&, i] { codes[i] = run_lsqlab(options[i]).exit_code; });
+    for (auto& t : runs)
+      t.join();
+    for (const int code : codes)
+      EXPECT_EQ(code, 5);
+    const std::string report = read_file(dir.file("sorry.inf"));
+    EXPECT_NE(std::find(reports.begin(), reports.end(), report), reports.end()) << report;
+    EXPECT_EQ(entries(dir.path), std::vector<std::string>{"sorry.inf"});
+  }
+}
+
+}  // namespace
