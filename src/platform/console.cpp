@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -101,9 +102,20 @@ void cputs(const char* text)
   write_cp866(text, length);
 }
 
+namespace {
+
+// TERM unset, empty or "dumb": a terminal that knows no escape sequences, so none is sent.
+bool terminal_is_dumb()
+{
+  const char* term = std::getenv("TERM");
+  return !term || !*term || std::strcmp(term, "dumb") == 0;
+}
+
+}  // namespace
+
 void clrscr()
 {
-  if (!isatty(1))
+  if (!isatty(1) || terminal_is_dumb())
     return;
   std::fputs("\x1b[H\x1b[2J", stdout);
   std::fflush(stdout);

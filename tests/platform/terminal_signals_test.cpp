@@ -81,9 +81,9 @@ TEST(TerminalSignals, StopGivesTheTerminalBackAndContinueTakesRawModeAgain)
     ASSERT_TRUE(status != -1 && WIFCONTINUED(status)) << status;
     ASSERT_TRUE(wait_for_key_wait(&run, at_table_wait));  // raw again, still the table's wait
     const size_t written = run.output.size();
-    ASSERT_EQ(write(run.master, "x", 1), 1);
+    ASSERT_EQ(write(run.master, "~", 1), 1);
     ASSERT_TRUE(wait_for_key_wait(&run, at_page1_wait)) << run.output;
-    EXPECT_EQ(run.output.find('x', written), std::string::npos) << "the key was echoed";
+    EXPECT_EQ(run.output.find('~', written), std::string::npos) << "the key was echoed";
     ASSERT_EQ(write(run.master, "\x03", 1), 1);  // Ctrl-C is still a key, not SIGINT
     status = wait_for_end(&run);
     ASSERT_TRUE(WIFEXITED(status));

@@ -61,4 +61,49 @@ TEST(Terminal, KeysAtTheWaitsAndSettingsRestored)
   }
 }
 
+// A dumb terminal (TERM unset, empty or "dumb") gets no escape sequence: neither the table's
+// clearing nor the shortage banner's.
+TEST(Terminal, DumbTerminalGetsNoEscapeSequence)
+{
+  struct DumbCase {
+    const char* what;
+    PtyOptions options;
+    int exit_code;
+  };
+  PtyOptions unset;
+  unset.env = {};
+  unset.unset_env = {"TERM"};
+  PtyOptions empty;
+  empty.env = {{"TERM", ""}};
+  PtyOptions dumb;
+  dumb.env = {{"TERM", "dumb"}};
+  PtyOptions dumb_shortage;
+  dumb_shortage.env = {{"TERM", "dumb"}, {"LSQLAB_HEAP_FAIL_AT", "3"}};
+  const DumbCase cases[] = {
+      {"TERM unset", unset, 0},
+      {"TERM empty", empty, 0},
+      {"TERM=dumb", dumb, 0},
+      {"TERM=dumb, shortage banner", dumb_shortage, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = make_temp_dir();
+    PtyRun run = start_on_pty(dir, c.options);
+    ASSERT_GT(run.pid, 0);
+    if (c.exit_code == 0) {
+      for (const auto ready : {at_first_wait, at_table_wait, at_page1_wait, at_page2_wait}) {
+        ASSERT_TRUE(wait_for_key_wait(&run, ready)) << run.output;
+        ASSERT_EQ(write(run.master, "\r", 1), 1);
+      }
+    }
+    const int status = wait_for_end(&run);
+    ASSERT_TRUE(WIFEXITED(status)) << run.output;
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << run.output;
+    EXPECT_FALSE(run.output.empty());  // the reports, or the banner
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+    finish(&run);
+    remove_tree(dir);
+  }
+}
+
 }  // namespace
