@@ -144,6 +144,7 @@ bool open_window(int16_t hercules)
     note_failure("SDL video: %s", sdl.GetError());
     return false;
   }
+  watch_display_connection();  // from here on, as creating the window may already lose it
   if (!shows_on_a_display()) {
     const char* display = has_value("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
     note_failure("no display: SDL could not open %s, only its invisible %s driver started", display ? display : "one",
@@ -163,7 +164,6 @@ bool open_window(int16_t hercules)
     close_window();
     return false;
   }
-  watch_display_connection();
   return true;
 }
 
