@@ -2,6 +2,8 @@
 // colour rule and the page addresses that the frame-buffer primitives read.
 #include "graphics/graph.h"
 
+#include <cstdio>
+
 #include "platform/bgi.h"
 #include "platform/console.h"
 #include "runtime/alloc.h"
@@ -20,9 +22,11 @@ constexpr int16_t EGA_X_ASPECT = 7142;
 constexpr int16_t ASPECT_UNIT = 10000;
 constexpr int16_t LINE_STEP_PX = 13;
 
-// The graphics error line and exit code 1, straight out of the process.
+// The graphics error line and exit code 1, straight out of the process; the reason also goes
+// to standard error, where a redirected report does not hide it.
 [[noreturn]] void fail_graphics() {
   cprintf(" Eraro de Grafika Sistemo: %s\n", grapherrormsg(graph_state.graph_result));
+  std::fprintf(stderr, "lsqlab: cannot start graphics: %s\n", graph_error_reason(graph_state.graph_result));
   end_process(1);
 }
 

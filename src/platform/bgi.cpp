@@ -122,6 +122,11 @@ const char* grapherrormsg(int16_t code) {
   }
 }
 
+const char* graph_error_reason(int16_t code) {
+  const bool from_screen = code == grNoDisplay || code == grPictureDirectory;
+  return from_screen && *screen_failure() ? screen_failure() : grapherrormsg(code);
+}
+
 int16_t registerfarbgidriver(BgiDriver driver) {
   return driver == BgiDriver::herc ? HERCMONO : EGA;
 }

@@ -27,6 +27,9 @@ enum class BgiDriver : int16_t { egavga, herc };
 void detectgraph(int16_t* driver, int16_t* mode);
 int16_t graphresult();
 const char* grapherrormsg(int16_t code);
+// The reason behind an error, for a person: for a screen that could not open, what failed
+// and why (SDL's or the system's message); otherwise grapherrormsg's text.
+const char* graph_error_reason(int16_t code);
 int16_t registerfarbgidriver(BgiDriver driver);
 void initgraph(int16_t* driver, int16_t* mode, const char* path);
 void closegraph();

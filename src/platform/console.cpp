@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -148,13 +149,24 @@ void cputs(const char* text)
   write_cp866(text, length);
 }
 
+namespace {
+
+// TERM unset, empty or "dumb": a terminal that knows no escape sequences, so none is sent.
+bool terminal_is_dumb()
+{
+  const char* term = std::getenv("TERM");
+  return !term || !*term || std::strcmp(term, "dumb") == 0;
+}
+
+}  // namespace
+
 void clrscr()
 {
 #ifdef __EMSCRIPTEN__
   console_flush();  // what came before goes into the pane, and is cleared with it
   web_clear_console();
 #else
-  if (!isatty(1))
+  if (!isatty(1) || terminal_is_dumb())
     return;
   cputs("\x1b[H\x1b[2J");
   console_flush();

@@ -41,7 +41,8 @@ int vcprintf(const char* format, va_list args) __attribute__((format(printf, 1, 
 // Writes a text to the console as it stands (no formatting).
 void cputs(const char* text);
 
-// Clears the screen and homes the cursor; writes nothing when standard output is no terminal.
+// Clears the screen and homes the cursor; writes nothing when standard output is no terminal
+// or a dumb one (TERM unset, empty or "dumb").
 void clrscr();
 
 // Reads one key code without echo. While graphics is open the screen's keys count too.

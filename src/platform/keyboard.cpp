@@ -27,12 +27,38 @@ constexpr int MAX_SEQUENCE_BYTES = 32;  // longer runs are not key sequences; st
 struct TerminalState {
   int16_t is_terminal = 0;                 // 1 when standard input is a terminal
   termios saved{};                         // its settings before the first wait
+  termios raw{};                           // the settings of a wait, put back after a stop
   volatile sig_atomic_t raw_active = 0;    // 1 while a wait holds the terminal in raw mode
   int16_t input_ended = 0;                 // 1 once standard input has reported its end
   KeyDecoder decoder;                      // the decoder of standard input
 };
 
 TerminalState terminal;
+
+// clang-format off
+// PC extended codes of Alt with a printable key, by ASCII code from '!' (0x21) to '~' (0x7E);
+// a shifted character counts as its key (Alt-Shift-X is Alt-X, Alt-! is Alt-1), as on a
+// US PC keyboard. The punctuation keys' codes are those of the 101-key keyboard.
+constexpr uint8_t ALT_CODES[] = {
+  //  !    "    #    $    %    &    '    (    )    *    +    ,    -    .    /
+     120,  40, 122, 123, 124, 126,  40, 128, 129, 127, 131,  51, 130,  52,  53,
+  // 0    1    2    3    4    5    6    7    8    9    :    ;    <    =    >    ?
+    129, 120, 121, 122, 123, 124, 125, 126, 127, 128,  39,  39,  51, 131,  52,  53,
+  // @    A    B    C    D    E    F    G    H    I    J    K    L    M    N    O
+    121,  30,  48,  46,  32,  18,  33,  34,  35,  23,  36,  37,  38,  50,  49,  24,
+  // P    Q    R    S    T    U    V    W    X    Y    Z    [    \    ]    ^    _
+     25,  16,  19,  31,  20,  22,  47,  17,  45,  21,  44,  26,  43,  27, 125, 130,
+  // `    a    b    c    d    e    f    g    h    i    j    k    l    m    n    o
+     41,  30,  48,  46,  32,  18,  33,  34,  35,  23,  36,  37,  38,  50,  49,  24,
+  // p    q    r    s    t    u    v    w    x    y    z    {    |    }    ~
+     25,  16,  19,  31,  20,  22,  47,  17,  45,  21,  44,  26,  43,  27,  41,
+};
+// clang-format on
+static_assert(sizeof ALT_CODES == 0x7E - 0x21 + 1, "one code for each printable ASCII byte");
+
+// Terminals send Alt with a key as Esc followed by the key's character.
+bool is_alt_key_byte(int byte) { return byte >= 0x21 && byte <= 0x7E; }
+int alt_key(int byte) { return KEY_EXTENDED + ALT_CODES[byte - 0x21]; }
 
 int read_byte_from(KeyDecoder* decoder, ByteReader read_byte, int wait_ms)
 {
@@ -88,6 +114,8 @@ int decode_sequence(KeyDecoder* decoder, ByteReader read_byte, int wait_ms, bool
   bool in_first = true;
   for (int n = 0; n < MAX_SEQUENCE_BYTES; ++n) {
     const int byte = read_byte_from(decoder, read_byte, wait_ms);
+    if (byte < 0 && n == 0)
+      return alt_key(csi ? '[' : 'O');  // no sequence after all: Alt-[ or Alt-Shift-O
     if (byte < 0)
       return ESC;  // cut short: swallowed as one unknown key
     if (byte >= '0' && byte <= '9') {
@@ -176,25 +204,96 @@ void restore_terminal_if_raw()
   }
 }
 
-// Terminating and crash signals: give the terminal back, then die of the signal as before.
-// Only async-signal-safe calls here.
+// clang-format off
+// Every signal whose default action ends the process: the terminal is given back first.
+constexpr int FATAL_SIGNALS[] = {
+  SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGSYS, SIGTRAP, SIGSTKFLT,
+  SIGPWR,                                                   // terminating
+  SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,                 // crashes
+};
+// Job control: the terminal is given back for the stop and taken again on the way on.
+constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// clang-format on
+
+// Puts back the default action and delivers the signal again, now unblocked, so the process
+// ends or stops exactly as it would have without this module.
+void raise_with_default_action(int signal_number)
+{
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal_number);
+}
+
+// Only async-signal-safe calls in the handlers below; errno is the interrupted code's.
 void on_fatal_signal(int signal_number)
 {
   if (terminal.raw_active)
     tcsetattr(0, TCSANOW, &terminal.saved);
-  std::signal(signal_number, SIG_DFL);
-  raise(signal_number);
+  raise_with_default_action(signal_number);
+}
+
+// hold_ttou: SIGTTOU waits while the handler runs, so giving the terminal back works even
+// from the background instead of stopping the process on its way out.
+void install_handler(int signal_number, void (*handler)(int), bool hold_ttou)
+{
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  if (hold_ttou)
+    sigaddset(&action.sa_mask, SIGTTOU);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, nullptr);
+}
+
+// A stop at a wait leaves the terminal cooked for the shell; the stop itself happens inside
+// raise, and once continued the handler is ours again (the continue signal restores raw mode).
+void on_stop_signal(int signal_number)
+{
+  const int saved_errno = errno;
+  if (terminal.raw_active)
+    tcsetattr(0, TCSANOW, &terminal.saved);
+  raise_with_default_action(signal_number);
+  install_handler(signal_number, on_stop_signal, true);
+  errno = saved_errno;
+}
+
+// Continued (by fg, or kill -CONT after any stop): a wait in progress gets its raw mode back.
+// In the background this tcsetattr stops the process again (SIGTTOU) until it is in front.
+void on_continue_signal(int)
+{
+  const int saved_errno = errno;
+  if (terminal.raw_active)
+    tcsetattr(0, TCSANOW, &terminal.raw);
+  errno = saved_errno;
+}
+
+// A signal the parent ignores stays ignored (`trap '' PIPE` must still give EPIPE).
+bool ignored_by_parent(int signal_number)
+{
+  struct sigaction current {};
+  sigaction(signal_number, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
 }
 
 void install_signal_restoration()
 {
-  static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-  struct sigaction action {};
-  action.sa_handler = on_fatal_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (const int s : signals)
-    sigaction(s, &action, nullptr);
+  for (const int s : FATAL_SIGNALS)
+    if (!ignored_by_parent(s))
+      install_handler(s, on_fatal_signal, true);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)  // real-time signals also end a process by default
+    if (!ignored_by_parent(s))
+      install_handler(s, on_fatal_signal, true);
+  for (const int s : STOP_SIGNALS)
+    if (!ignored_by_parent(s))
+      install_handler(s, on_stop_signal, true);
+  install_handler(SIGCONT, on_continue_signal, false);  // in the background: stop again
 }
 
 }  // namespace
@@ -217,6 +316,8 @@ int decode_key(KeyDecoder* decoder, ByteReader read_byte, int escape_wait_ms)
   const int next = read_byte_from(decoder, read_byte, escape_wait_ms);
   if (next == '[' || next == 'O')
     return decode_sequence(decoder, read_byte, escape_wait_ms, next == '[');
+  if (is_alt_key_byte(next))
+    return alt_key(next);
   if (next >= 0)
     decoder->pushed_back = next;
   return ESC;
@@ -233,8 +334,9 @@ void keyboard_begin_wait()
 {
   if (!terminal.is_terminal || terminal.raw_active)
     return;
-  termios raw = terminal.saved;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON | ISIG | IEXTEN));
+  termios& raw = terminal.raw;
+  raw = terminal.saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON | ISIG | IEXTEN));  // Ctrl-C, Ctrl-Z are keys
   raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;

@@ -23,14 +23,18 @@ struct KeyDecoder {
 // KEY_END_OF_INPUT. After an Esc each further byte of a sequence is awaited escape_wait_ms
 // (negative: forever, as on a pipe, where the end of input or another byte ends a lone Esc).
 // Line feed and carriage return are both Enter (13); DEL is Backspace (8); an unknown
-// sequence counts as one Esc key (27); a UTF-8 character is its CP866 code or '?'.
+// sequence counts as one Esc key (27); Esc with a printable ASCII character in time is Alt
+// with that key (Alt-X: KEY_EXTENDED + 45); a UTF-8 character is its CP866 code or '?'.
 int decode_key(KeyDecoder* decoder, ByteReader read_byte, int escape_wait_ms);
 
-// Remembers the terminal's settings and installs their restoration at exit and on the
-// terminating and crash signals. Called once at start-up.
+// Remembers the terminal's settings and installs their restoration at exit and on every
+// signal that ends the process (which then still ends by that signal); a stop at a wait gives
+// the terminal back and the continue takes raw mode again. Signals the parent ignores stay
+// ignored. Called once at start-up.
 void terminal_prepare();
 
 // A wait on standard input: raw mode for its duration when it is a terminal.
+// keyboard_end_wait is async-signal-safe: it also gives the terminal back on a fatal path.
 void keyboard_begin_wait();
 void keyboard_end_wait();
 

@@ -10,11 +10,15 @@
 #include "platform/sdl_api.h"
 #include "platform/settings.h"
 
+#include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,9 +41,20 @@ struct ScreenState {
   SDL_Window* window = nullptr;        // the window in window mode
   SDL_Renderer* renderer = nullptr;    // its renderer
   SDL_Texture* texture = nullptr;      // the page at native size, ARGB8888
+  char failure[256] = {};              // why the last screen_open failed, "" when it did not
+  const char* display_name = "";       // DISPLAY of the open window, for the lost-display line
 };
 
 ScreenState screen;
+
+void note_failure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void note_failure(const char* format, ...)
+{
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(screen.failure, sizeof screen.failure, format, args);
+  va_end(args);
+}
 
 // Creates dir and its missing parents (mode 0777 before the umask); 0 or the errno of the
 // last step. A parent that could not be made shows there as the reason.
@@ -72,6 +87,33 @@ int picture_directory_error(const char* dir)
   if (!S_ISDIR(info.st_mode))
     return ENOTDIR;
   return access(dir, W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+// The X server went away (killed, or the connection broke): instead of Xlib's dump and exit,
+// the terminal is given back and the run ends with code 1 and one line. Nothing of the window
+// can be closed any more, so the process ends here.
+int on_display_lost(Display*)
+{
+  keyboard_end_wait();
+  std::fflush(stdout);
+  std::fprintf(stderr, "lsqlab: lost the connection to the display %s\n", screen.display_name);
+  _exit(1);
+}
+
+// SDL keeps Xlib to itself (loaded locally), so its handler is set in the copy SDL loaded.
+void watch_display_connection()
+{
+  const char* driver = sdl.GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0)
+    return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);  // kept: the handler lives in it
+  if (!x11)
+    return;
+  using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
+  if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler")))
+    set_handler(on_display_lost);
+  const char* display = std::getenv("DISPLAY");
+  screen.display_name = display ? display : "";
 }
 
 void close_window()
@@ -110,15 +152,26 @@ bool shows_on_a_display()
 bool open_window(int16_t hercules)
 {
   // Without a display to name, probing SDL's drivers only prints their complaints.
-  if (!display_named())
+  if (!display_named()) {
+    note_failure("no display: DISPLAY and WAYLAND_DISPLAY are not set");
     return false;
-  if (!sdl_load())  // SDL2 not installed: no window
+  }
+  const char* load_error = "";
+  if (!sdl_load(&load_error)) {  // SDL2 not installed: no window
+    note_failure("SDL2 could not be loaded: %s", load_error);
     return false;
+  }
   sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the terminal's
   sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0)
+  if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    note_failure("SDL video: %s", sdl.GetError());
     return false;
+  }
+  watch_display_connection();  // from here on, as creating the window may already lose it
   if (!shows_on_a_display()) {
+    const char* display = has_value("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+    note_failure("no display: SDL could not open %s, only its invisible %s driver started", display ? display : "one",
+                 sdl.GetCurrentVideoDriver());
     sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
@@ -130,6 +183,7 @@ bool open_window(int16_t hercules)
     screen.texture = sdl.CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                        page_width(hercules), page_height(hercules));
   if (!screen.texture) {
+    note_failure("SDL window: %s", sdl.GetError());
     close_window();
     return false;
   }
@@ -313,13 +367,15 @@ int screen_prepare_pictures()
 int16_t screen_open(int16_t hercules)
 {
   screen.hercules = hercules ? 1 : 0;
+  screen.failure[0] = '\0';
   const ScreenKind kind = platform_settings.screen;
   if (kind != ScreenKind::png && open_window(screen.hercules)) {
     screen.window_mode = 1;
     sdl.StartTextInput();
   } else if (kind == ScreenKind::window) {
     return grNoDisplay;
-  } else if (picture_directory_error(platform_settings.png_dir) != 0) {
+  } else if (const int error = picture_directory_error(platform_settings.png_dir)) {
+    note_failure("the picture directory %s cannot be written: %s", platform_settings.png_dir, std::strerror(error));
     return grPictureDirectory;
   } else {
     screen.window_mode = 0;
@@ -345,6 +401,8 @@ void screen_close()
 }
 
 bool screen_is_open() { return screen.open != 0; }
+
+const char* screen_failure() { return screen.failure; }
 
 int screen_wait_key()
 {

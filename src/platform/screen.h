@@ -18,6 +18,9 @@ int16_t screen_open(int16_t hercules);
 void screen_close();
 bool screen_is_open();
 
+// Why the last screen_open failed, with SDL's or the system's message; "" when it did not.
+const char* screen_failure();
+
 // A key wait while the screen is open, called by getch: shows page 0 (png: writes the next
 // lsqlab-pageN.png; window: presents it and keeps it drawn), then returns a key as the
 // keyboard module codes it (window keys and terminal keys alike; closing the window is 3).

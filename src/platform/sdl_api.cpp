@@ -11,13 +11,15 @@ constexpr const char* SDL_LIBRARY = "libSDL2-2.0.so.0";  // the runtime package'
 
 }  // namespace
 
-bool sdl_load()
+bool sdl_load(const char** error)
 {
   if (sdl.library)
     return true;
   void* library = dlopen(SDL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (!library)
+  if (!library) {
+    *error = dlerror();
     return false;
+  }
   SdlApi loaded;
   bool complete = true;
 #define LSQLAB_SDL_RESOLVE(name)                                                      \
@@ -27,6 +29,7 @@ bool sdl_load()
 #undef LSQLAB_SDL_RESOLVE
   if (!complete) {
     dlclose(library);
+    *error = "libSDL2-2.0.so.0 lacks a function this program calls";
     return false;
   }
   loaded.library = library;

@@ -14,7 +14,7 @@
   X(CreateTexture)      X(DestroyTexture)      X(UpdateTexture)                   \
   X(SetRenderDrawColor) X(RenderClear)         X(RenderCopy)   X(RenderPresent)   \
   X(PollEvent)          X(WaitEventTimeout)                                       \
-  X(StartTextInput)     X(StopTextInput)
+  X(StartTextInput)     X(StopTextInput)        X(GetError)
 // clang-format on
 
 struct SdlApi {
@@ -27,5 +27,5 @@ struct SdlApi {
 extern SdlApi sdl;
 
 // Loads libSDL2 and resolves every function of the table; true when all of them are there
-// (at once when already loaded). False leaves the table empty.
-bool sdl_load();
+// (at once when already loaded). False leaves the table empty and *error saying why.
+bool sdl_load(const char** error);

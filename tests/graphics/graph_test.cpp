@@ -176,10 +176,13 @@ void open_with_output_to(const std::string& out_path) {
 TEST(GraphOpenFailure, ErrorLineAndExitCodeOne) {
   const std::string dir = make_temp_dir();
   const std::string out = dir + "/stdout";
-  struct Case { std::string name; ScreenKind screen; const char* png_dir; std::string text; };
+  // The console line stays the kernel's; standard error gets the reason, SDL's where SDL failed.
+  struct Case { std::string name; ScreenKind screen; const char* png_dir; std::string text; const char* reason; };
   const Case cases[] = {
-      {"picture directory", ScreenKind::png, "/proc/lsqlab", "the picture directory cannot be written"},
-      {"no display", ScreenKind::window, ".", "no display for the graphics window"},
+      {"picture directory", ScreenKind::png, "/proc/lsqlab", "the picture directory cannot be written",
+       "^lsqlab: cannot start graphics: the picture directory /proc/lsqlab cannot be written: [^\n]+\n$"},
+      {"no display", ScreenKind::window, ".", "no display for the graphics window",
+       "^lsqlab: cannot start graphics: SDL video: [^\n]+\n$"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +194,7 @@ TEST(GraphOpenFailure, ErrorLineAndExitCodeOne) {
           platform_settings.png_dir = c.png_dir;
           open_with_output_to(out);
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(1), c.reason);
     EXPECT_EQ(read_file(out), " Eraro de Grafika Sistemo: " + c.text + "\n");
   }
   remove_tree(dir);

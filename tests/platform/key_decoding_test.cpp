@@ -71,7 +71,8 @@ TEST(KeyDecoding, SequencesOfXtermAndLinuxConsole)
        {X + 59, X + 63, X + 64, X + 68, X + 133, X + 134}},
       {"F1-F5 Linux console", "\x1b[[A\x1b[[E", {X + 59, X + 63}},
       {"unknown sequences are one Esc each", "\x1b[99~x\x1b[1;5Zy\x1bOzw", {27, 'x', 27, 'y', 27, 'w'}},
-      {"Esc then a plain byte is two keys", "\x1bx\x1b\x1b", {27, 'x', 27, 27}},
+      {"Esc then Esc, space or a control byte is two keys", "\x1b\x1b\x1b \x1b\r", {27, 27, 27, ' ', 27, 13}},
+      {"Ctrl-Z is an ordinary key", "\x1a", {26}},
       {"NUL is Ctrl-2, the extended key 3", std::string("\0\x03", 2), {X + 3, 3}},
       {"Esc at the end of input", "q\x1b", {'q', 27}},
       {"sequence cut by the end", "\x1b[1;", {27}},
@@ -82,6 +83,26 @@ TEST(KeyDecoding, SequencesOfXtermAndLinuxConsole)
   };
   for (const auto& c : cases)
     EXPECT_EQ(decode_all(c.bytes, -1), c.keys) << c.what;
+}
+
+// Alt with a key arrives as Esc and the key's character: one key, the PC extended code.
+TEST(KeyDecoding, AltWithAPrintableKeyIsOneExtendedKey)
+{
+  const DecodeCase cases[] = {
+      {"Alt-X, Alt-Q, Alt-P, Alt-A, Alt-L, Alt-Z, Alt-M", "\x1bx\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm",
+       {X + 45, X + 16, X + 25, X + 30, X + 38, X + 44, X + 50}},
+      {"uppercase as lowercase", "\x1bX\x1bQ\x1bM", {X + 45, X + 16, X + 50}},
+      {"digits, minus and equals", "\x1b" "1\x1b" "9\x1b" "0\x1b-\x1b=", {X + 120, X + 128, X + 129, X + 130, X + 131}},
+      {"shifted digit keys as their key", "\x1b!\x1b)\x1b_\x1b+", {X + 120, X + 129, X + 130, X + 131}},
+      {"punctuation keys", "\x1b;\x1b'\x1b`\x1b\\\x1b,\x1b.\x1b/\x1b]",
+       {X + 39, X + 40, X + 41, X + 43, X + 51, X + 52, X + 53, X + 27}},
+      {"Alt-[ and Alt-Shift-O when no sequence follows", "\x1b[\xFE\x1bO", {X + 26, X + 24}},
+      {"the key after an Alt key is a key of its own", "\x1bxx\x1b[A", {X + 45, 'x', X + 72}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(decode_all(c.bytes, ESCAPE_WAIT_MS), c.keys) << c.what;
+  // A pause after Esc keeps the two keys apart, as typed.
+  EXPECT_EQ(decode_all("\x1b\xFEx", ESCAPE_WAIT_MS), (std::vector<int>{27, 'x'}));
 }
 
 TEST(KeyDecoding, TerminalEscAloneWhenNothingFollowsInTime)

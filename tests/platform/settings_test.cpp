@@ -54,6 +54,42 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
   remove_tree(dir);
 }
 
+// A rejected value is shown on one line as a quoted text that sends nothing to the terminal.
+TEST(Settings, RejectedValueIsQuotedEscapedAndCut)
+{
+  const std::string a64(64, 'a');
+  const std::string cyrillic_64 = [] {
+    std::string s;
+    for (int i = 0; i < 64; ++i)
+      s += "\xD0\x96";  // Ж: one character of two bytes
+    return s;
+  }();
+  const struct {
+    std::string value;
+    std::string shown;
+  } cases[] = {
+      {"two\nlines", R"("two\nlines")"},
+      {"tab\tcr\r", R"("tab\tcr\r")"},
+      {"\x1b[2J\x1b]0;title\x07", R"("\x1b[2J\x1b]0;title\x07")"},
+      {"\x01\x7f", R"("\x01\x7f")"},
+      {"say \"hi\" \\ there", R"("say \"hi\" \\ there")"},
+      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},               // well-formed UTF-8 as it is
+      {"c1\xC2\x9B" "2J", R"("c1\xc2\x9b2J")"},          // a C1 control (CSI) escaped
+      {"bad\xFF\xC3", R"("bad\xff\xc3")"},              // malformed UTF-8 escaped
+      {a64, "\"" + a64 + "\""},                          // 64 characters: not cut
+      {a64 + "b", "\"" + a64 + "\xE2\x80\xA6\""},           // 65: cut, with an ellipsis
+      {std::string(120 * 1024, 'z'), "\"" + std::string(64, 'z') + "\xE2\x80\xA6\""},
+      {cyrillic_64 + "\x1b", "\"" + cyrillic_64 + "\xE2\x80\xA6\""},  // counted in characters
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.env = {{"LSQLAB_ADAPTER", c.value}};
+    const RunResult run = run_lsqlab(options);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "lsqlab: LSQLAB_ADAPTER=" + c.shown + " is not valid; accepted: ega or hercules\n");
+  }
+}
+
 TEST(Settings, AcceptedValuesAreRead)
 {
   const PlatformSettings saved = platform_settings;

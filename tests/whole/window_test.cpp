@@ -162,4 +162,39 @@ TEST_F(WindowRunTest, CtrlCAtPageOneEndsWithCodeFiveAndTheTerminalRestored)
   close(r.master);
 }
 
+// The X server killed under the window: Xlib's dump is replaced by one line of the program's
+// own, the terminal gets its settings back and the run ends with code 1.
+TEST_F(WindowRunTest, LostDisplayEndsWithCodeOneOneLineAndTheTerminalRestored)
+{
+  WindowRun r = start_in_window(x, dir);
+  ASSERT_NE(xvfb_find_window(x, "lsqlab", 15000), 0u);
+  xvfb_stop(&x);
+  std::string output;
+  int status = -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (status == -1 && std::chrono::steady_clock::now() < end) {
+    pollfd fd = {r.master, POLLIN, 0};
+    char buffer[4096];
+    ssize_t n = 0;
+    if (poll(&fd, 1, 20) > 0 && (n = read(r.master, buffer, sizeof buffer)) > 0)
+      output.append(buffer, static_cast<size_t>(n));
+    int raw_status = 0;
+    if (waitpid(r.pid, &raw_status, WNOHANG) == r.pid)
+      status = WIFEXITED(raw_status) ? WEXITSTATUS(raw_status) : -100 - WTERMSIG(raw_status);
+  }
+  if (status == -1) {
+    kill(r.pid, SIGKILL);
+    waitpid(r.pid, nullptr, 0);
+  }
+  EXPECT_EQ(status, 1) << output;
+  const std::string line = "lsqlab: lost the connection to the display " + x.name + "\r\n";
+  const size_t at = output.find("lsqlab: ");
+  EXPECT_EQ(output.substr(at == std::string::npos ? 0 : at), line) << output;  // the one line, last
+  EXPECT_EQ(output.find("XIO"), std::string::npos) << output;
+  termios after{};
+  ASSERT_EQ(tcgetattr(r.master, &after), 0);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), r.before.c_lflag & (ICANON | ECHO | ISIG));
+  close(r.master);
+}
+
 }  // namespace
