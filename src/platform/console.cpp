@@ -149,6 +149,7 @@ void cputs(const char* text)
   write_cp866(text, length);
 }
 
+#ifndef __EMSCRIPTEN__
 namespace {
 
 // TERM unset, empty or "dumb": a terminal that knows no escape sequences, so none is sent.
@@ -159,6 +160,7 @@ bool terminal_is_dumb()
 }
 
 }  // namespace
+#endif
 
 void clrscr()
 {

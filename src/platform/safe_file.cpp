@@ -13,6 +13,16 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#ifdef __EMSCRIPTEN__
+// The browser's in-memory file system has no renameat2: every call falls back to rename.
+constexpr unsigned RENAME_NOREPLACE = 1, RENAME_EXCHANGE = 2;
+static int renameat2(int, const char*, int, const char*, unsigned)
+{
+  errno = EINVAL;
+  return -1;
+}
+#endif
+
 namespace {
 
 // What the signal handling was before a write.

@@ -87,3 +87,7 @@ int screen_wait_key()
   present_page();
   return web_wait_key("a key to leave the plot page");
 }
+
+// The canvas needs no picture directory, and opening it cannot fail.
+int screen_prepare_pictures() { return 0; }
+const char* screen_failure() { return ""; }
