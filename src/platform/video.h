@@ -3,6 +3,7 @@
 // array of interleaved banks, segment B000), reached by port writes and byte reads and writes.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -121,12 +122,13 @@ inline void outportb(uint16_t port, uint8_t value) {
 }
 
 // Four plane bits spread to four bytes of a word, plane 0 in the low byte.
-constexpr uint32_t spread_planes(unsigned bits) {
-  uint32_t word = 0;
-  for (unsigned p = 0; p < 4; ++p) word |= ((bits >> p) & 1u) * (0xFFu << (8 * p));
-  return word;
-}
-static_assert(spread_planes(0x5) == 0x00FF00FFu);
+constexpr std::array<uint32_t, 16> PLANE_BYTES_OF_BITS = [] {
+  std::array<uint32_t, 16> table{};
+  for (unsigned bits = 0; bits < 16; ++bits)
+    for (unsigned p = 0; p < 4; ++p) table[bits] |= ((bits >> p) & 1u) * (0xFFu << (8 * p));
+  return table;
+}();
+static_assert(PLANE_BYTES_OF_BITS[0x5] == 0x00FF00FFu);
 static_assert(std::endian::native == std::endian::little, "latch word: plane p in byte p");
 
 // A read loads the four latches; offsets where the EGA has no memory read as 0.
@@ -146,8 +148,8 @@ inline void ega_write(uint16_t offset, uint8_t value) {
     return;
   }
   if (offset >= memory_bytes(EGA_LAYOUT)) return;
-  const uint32_t from_set_reset = spread_planes(video.gc_enable_set_reset & 15u);
-  const uint32_t data = (spread_planes(video.gc_set_reset & video.gc_enable_set_reset & 15u)) |
+  const uint32_t from_set_reset = PLANE_BYTES_OF_BITS[video.gc_enable_set_reset & 15u];
+  const uint32_t data = PLANE_BYTES_OF_BITS[video.gc_set_reset & video.gc_enable_set_reset & 15u] |
                         (value * 0x01010101u & ~from_set_reset);
   const uint32_t mask = video.gc_bit_mask * 0x01010101u;
   uint32_t latches = 0;
