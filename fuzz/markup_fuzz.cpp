@@ -2,6 +2,7 @@
 // positions, colours and text windows, measured and then drawn. Measuring must leave the
 // screen alone and end where drawing ends; drawing may change pixels of the active page
 // inside the text window only, and none at all when the window is unusable.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -69,15 +70,11 @@ bool in_window(int x, int y)
 // Pixel row and first column of a display byte on page 0, or false outside the page.
 bool locate(uint32_t offset, int& y, int& x0)
 {
-  if (graph_state.hercules) {
-    const uint32_t bank = offset / 0x2000, within = offset % 0x2000;
-    y = static_cast<int>(within / 90 * 4 + bank);
-    x0 = static_cast<int>(within % 90 * 8);
-    return bank < 4 && y <= graph_state.max_y;
-  }
-  y = static_cast<int>(offset / 80);
-  x0 = static_cast<int>(offset % 80 * 8);
-  return y <= graph_state.max_y;
+  const VideoLayout& l = video_layout(graph_state.hercules != 0);
+  const uint32_t bank = offset / l.bank_bytes, within = offset % l.bank_bytes;
+  y = static_cast<int>(within / l.bytes_per_row * l.banks + bank);
+  x0 = static_cast<int>(within % l.bytes_per_row * 8);
+  return bank < l.banks && y <= graph_state.max_y;
 }
 
 void check_byte(uint32_t offset, uint8_t old_byte, uint8_t new_byte, int16_t x, int16_t y,
@@ -95,20 +92,23 @@ void check_byte(uint32_t offset, uint8_t old_byte, uint8_t new_byte, int16_t x, 
 }
 
 // Compares a display array with its copy from before the drawing, 256 bytes at a time.
-void check_array(const uint8_t* now, const uint8_t* old, int16_t x, int16_t y, const char* text)
+void check_array(const uint8_t* now, const uint8_t* old, uint32_t bytes, int16_t x, int16_t y,
+                 const char* text)
 {
   constexpr uint32_t CHUNK = 256;
-  for (uint32_t start = 0; start < VIDEO_BANK_BYTES; start += CHUNK)
-    if (std::memcmp(now + start, old + start, CHUNK) != 0)
-      for (uint32_t offset = start; offset < start + CHUNK; ++offset)
+  for (uint32_t start = 0; start < bytes; start += CHUNK) {
+    const uint32_t end = std::min(start + CHUNK, bytes);
+    if (std::memcmp(now + start, old + start, end - start) != 0)
+      for (uint32_t offset = start; offset < end; ++offset)
         check_byte(offset, old[offset], now[offset], x, y, text);
+  }
 }
 
 void check_screen(int16_t x, int16_t y, const char* text)
 {
-  check_array(video.herc_memory, before.herc_memory, x, y, text);
+  check_array(video.herc_memory, before.herc_memory, sizeof video.herc_memory, x, y, text);
   for (int p = 0; p < 4; ++p)
-    check_array(video.ega_planes[p], before.ega_planes[p], x, y, text);
+    check_array(video.ega_planes[p], before.ega_planes[p], sizeof video.ega_planes[p], x, y, text);
 }
 
 }  // namespace
@@ -124,11 +124,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   graph_open();
   opened = graph_state;
   // A striped screen, so that both lit and dark ink show as changes.
-  for (uint32_t k = 0; k < VIDEO_BANK_BYTES; ++k) {
+  for (uint32_t k = 0; k < sizeof video.herc_memory; ++k)
     video.herc_memory[k] = static_cast<uint8_t>(k % 3 ? 0x55 : 0x0F);
-    for (int p = 0; p < 4; ++p)
+  for (int p = 0; p < 4; ++p)
+    for (uint32_t k = 0; k < sizeof video.ega_planes[p]; ++k)
       video.ega_planes[p][k] = static_cast<uint8_t>((k >> p) % 3 ? 0x33 : 0xC0);
-  }
   return 0;
 }
 

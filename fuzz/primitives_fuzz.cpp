@@ -2,6 +2,7 @@
 // pages and clip windows on both adapters. After every call the display memory must differ
 // from before in exactly the pixels the call covers inside the clip window, now in the
 // drawing colour, on the active page only, and the EGA controller must be back at rest.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "graphics/graph.h"
 #include "graphics/primitives.h"
+#include "pixel_model.h"
 #include "platform/video.h"
 
 namespace {
@@ -85,22 +87,12 @@ bool covers(const Call& call, int x, int y)
 int page_offset_of_row(int y)
 {
   const GraphState& g = graph_state;
-  if (g.hercules)
-    return g.herc_bank[y % 4] + (y / 4) * 90;
-  return g.ega_page_base + y * 80;
+  return static_cast<int>(pixel_byte(g.hercules != 0, 0, y, g.active_page));
 }
 
 int colour_at(const VideoHardware& hw, int x, int y)
 {
-  const int offset = page_offset_of_row(y) + x / 8;
-  const int bit = 0x80 >> (x % 8);
-  if (graph_state.hercules)
-    return (hw.herc_memory[offset] & bit) ? 1 : 0;
-  int colour = 0;
-  for (int p = 0; p < 4; ++p)
-    if (hw.ega_planes[p][offset] & bit)
-      colour |= 1 << p;
-  return colour;
+  return pixel_at(graph_state.hercules != 0, x, y, graph_state.active_page, hw);
 }
 
 // Maps a changed byte of display memory back to a pixel row of the active page, or -1.
@@ -132,13 +124,14 @@ void check_changed_byte(const Call& call, int offset, uint8_t old_byte, uint8_t 
 }
 
 // Compares a display array with its copy from before the call, 256 bytes at a time.
-void check_array(const Call& call, const uint8_t* now, const uint8_t* old, bool allowed)
+void check_array(const Call& call, const uint8_t* now, const uint8_t* old, uint32_t bytes, bool allowed)
 {
   constexpr uint32_t CHUNK = 256;
-  for (uint32_t start = 0; start < VIDEO_BANK_BYTES; start += CHUNK) {
-    if (std::memcmp(now + start, old + start, CHUNK) == 0)
+  for (uint32_t start = 0; start < bytes; start += CHUNK) {
+    const uint32_t end = std::min(start + CHUNK, bytes);
+    if (std::memcmp(now + start, old + start, end - start) == 0)
       continue;
-    for (uint32_t offset = start; offset < start + CHUNK; ++offset)
+    for (uint32_t offset = start; offset < end; ++offset)
       if (now[offset] != old[offset]) {
         if (!allowed)
           fail("memory of the other adapter written", call, -1, static_cast<int>(offset));
@@ -158,9 +151,9 @@ void check_covered_pixel(const Call& call, int x, int y)
 void check_call(const Call& call)
 {
   const GraphState& g = graph_state;
-  check_array(call, video.herc_memory, before.herc_memory, g.hercules != 0);
+  check_array(call, video.herc_memory, before.herc_memory, sizeof video.herc_memory, g.hercules != 0);
   for (int p = 0; p < 4; ++p)
-    check_array(call, video.ega_planes[p], before.ega_planes[p], g.hercules == 0);
+    check_array(call, video.ega_planes[p], before.ega_planes[p], sizeof video.ega_planes[p], g.hercules == 0);
 
   // Every covered pixel inside the window now has the drawing colour.
   switch (call.op) {
@@ -190,14 +183,15 @@ void set_up(Reader& in)
   GraphState& g = graph_state;
   const uint8_t mode = in.byte();
   g.hercules = mode & 1;
-  g.max_x = g.hercules ? 719 : 639;
-  g.max_y = g.hercules ? 347 : 349;
-  g.bytes_per_row = g.hercules ? 90 : 80;
+  const VideoLayout& l = video_layout(g.hercules != 0);
+  g.max_x = static_cast<int16_t>(l.width - 1);
+  g.max_y = static_cast<int16_t>(l.height - 1);
+  g.bytes_per_row = static_cast<int16_t>(l.bytes_per_row);
   g.plane_mask = 15;
   g.active_page = (mode >> 1) & 1;
-  g.ega_page_base = static_cast<uint16_t>(g.active_page * 0x8000);
+  g.ega_page_base = static_cast<uint16_t>(page_start(EGA_LAYOUT, g.active_page));
   for (int k = 0; k < 4; ++k)
-    g.herc_bank[k] = static_cast<uint16_t>(g.active_page * 0x8000 + k * 0x2000);
+    g.herc_bank[k] = static_cast<uint16_t>(page_start(HERC_LAYOUT, g.active_page) + k * HERC_LAYOUT.bank_bytes);
   g.device_color = g.hercules ? (mode >> 4) & 1 : mode >> 4;
   // Any window inside the screen, empty (crossed bounds) included.
   g.clip_left = static_cast<int16_t>(in.byte() * 3 % (g.max_x + 1));
@@ -239,11 +233,11 @@ void run(const Call& call)
 // Memory starts with a pattern so that clearing shows as well as setting.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  for (uint32_t k = 0; k < VIDEO_BANK_BYTES; ++k) {
+  for (uint32_t k = 0; k < sizeof striped.herc_memory; ++k)
     striped.herc_memory[k] = static_cast<uint8_t>(k * 37);
-    for (int p = 0; p < 4; ++p)
+  for (int p = 0; p < 4; ++p)
+    for (uint32_t k = 0; k < sizeof striped.ega_planes[p]; ++k)
       striped.ega_planes[p][k] = static_cast<uint8_t>(k * (p + 3) >> 3);
-  }
   return 0;
 }
 

@@ -14,21 +14,21 @@
 namespace {
 
 // The test pattern: EGA colour (x / 3 + y / 5) mod 16; Hercules lit where (x / 3 + y / 2) is odd.
+int pattern_colour(int16_t hercules, int x, int y)
+{
+  return hercules ? (x / 3 + y / 2) % 2 : (x / 3 + y / 5) % 16;
+}
+
 void fill_pattern(int16_t hercules)
 {
-  if (hercules) {
-    for (int y = 0; y < 348; ++y)
-      for (int x = 0; x < 720; ++x)
-        if ((x / 3 + y / 2) % 2)
-          video.herc_memory[(y % 4) * 0x2000 + (y / 4) * 90 + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    return;
-  }
-  for (int y = 0; y < 350; ++y)
-    for (int x = 0; x < 640; ++x) {
-      const int colour = (x / 3 + y / 5) % 16;
-      for (int p = 0; p < 4; ++p)
+  const VideoLayout& l = video_layout(hercules != 0);
+  for (int y = 0; y < l.height; ++y)
+    for (int x = 0; x < l.width; ++x) {
+      const int colour = pattern_colour(hercules, x, y);
+      const int at = pixel_offset(l, x, y);
+      for (int p = 0; p < l.planes; ++p)
         if (colour & (1 << p))
-          video.ega_planes[p][y * 80 + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+          (hercules ? video.herc_memory : video.ega_planes[p])[at] |= pixel_bit(x);
     }
 }
 

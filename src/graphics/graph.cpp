@@ -6,6 +6,7 @@
 
 #include "platform/bgi.h"
 #include "platform/console.h"
+#include "platform/video.h"
 #include "runtime/alloc.h"
 #include "runtime/termination.h"
 
@@ -15,8 +16,6 @@ int16_t graph_pending = 1;
 namespace {
 
 constexpr uint16_t HERC_LIT_COLORS = 0x3333;  // bit 15 - c: colours 2 3 6 7 10 11 14 15 lit
-constexpr uint16_t PAGE_BYTES = 0x8000;       // page 1 starts here on both adapters
-constexpr uint16_t HERC_BANK_BYTES = 0x2000;
 constexpr int16_t HERC_X_ASPECT = 6428;       // square pixels on each monitor, over 10000
 constexpr int16_t EGA_X_ASPECT = 7142;
 constexpr int16_t ASPECT_UNIT = 10000;
@@ -62,12 +61,12 @@ void graph_open() {
   g.hercules = driver == HERCMONO ? 1 : 0;
   if (g.hercules) {
     mode = HERCMONOHI;
-    g.bytes_per_row = 90;
+    g.bytes_per_row = static_cast<int16_t>(HERC_LAYOUT.bytes_per_row);
     g.graph_result = registerfarbgidriver(BgiDriver::herc);
   } else {
     driver = EGA;  // whatever was detected is driven as EGA
     mode = EGAHI;
-    g.bytes_per_row = 80;
+    g.bytes_per_row = static_cast<int16_t>(EGA_LAYOUT.bytes_per_row);
     g.graph_result = registerfarbgidriver(BgiDriver::egavga);
   }
   check_result();
@@ -126,9 +125,10 @@ void set_active_page(int16_t page) {
   GraphState& g = graph_state;
   g.active_page = page ? 1 : 0;
   setactivepage(g.active_page);
-  const auto base = static_cast<uint16_t>(g.active_page * PAGE_BYTES);
+  const VideoLayout& l = video_layout(g.hercules != 0);
+  const auto base = static_cast<uint16_t>(page_start(l, g.active_page));
   if (g.hercules) {
-    for (uint16_t k = 0; k < 4; ++k) g.herc_bank[k] = static_cast<uint16_t>(base + k * HERC_BANK_BYTES);
+    for (uint16_t k = 0; k < l.banks; ++k) g.herc_bank[k] = static_cast<uint16_t>(base + k * l.bank_bytes);
   } else {
     g.ega_page_base = base;
   }

@@ -35,9 +35,6 @@ constexpr uint8_t RIGHT_EDGE_MASK[8] = {
 };
 // clang-format on
 
-constexpr int EGA_ROW_BYTES = 80;
-constexpr int HERC_ROW_BYTES = 90;
-
 void gc_write(uint8_t index, uint8_t value) {
   outportb(GC_INDEX_PORT, index);
   outportb(GC_DATA_PORT, value);
@@ -75,10 +72,12 @@ void herc_byte(uint16_t at, uint8_t mask) {
   pokeb(HERC_SEGMENT, at, static_cast<uint8_t>(changed));
 }
 
-uint16_t ega_row(int y) { return static_cast<uint16_t>(graph_state.ega_page_base + y * EGA_ROW_BYTES); }
+uint16_t ega_row(int y) {
+  return static_cast<uint16_t>(graph_state.ega_page_base + row_in_bank(EGA_LAYOUT, y));
+}
 
 uint16_t herc_row(int y) {
-  return static_cast<uint16_t>(graph_state.herc_bank[y & 3] + (y >> 2) * HERC_ROW_BYTES);
+  return static_cast<uint16_t>(graph_state.herc_bank[bank_of(HERC_LAYOUT, y)] + row_in_bank(HERC_LAYOUT, y));
 }
 
 // A mask for byte column `column` of a row starting at `row`; caller clips.

@@ -6,14 +6,9 @@
 #include "platform/settings.h"
 #include "platform/video.h"
 
-namespace {
+#include <cstring>
 
-constexpr uint32_t PAGE_OFFSET = 0x8000;    // page p starts at p × 0x8000 on both adapters
-constexpr uint32_t EGA_PAGE_BYTES = 28000;  // 350 rows of 80 bytes
-constexpr uint32_t HERC_PAGE_BYTES = 0x8000;
-constexpr uint32_t HERC_BANK_BYTES = 0x2000;
-constexpr int16_t EGA_ROW_BYTES = 80;
-constexpr int16_t HERC_ROW_BYTES = 90;
+namespace {
 
 struct KernelState {
   int16_t result = grOk;          // pending result, cleared by graphresult
@@ -44,16 +39,16 @@ KernelState kernel;
 // The adapter the pixel operations address: the started one, or before that the detected one.
 int16_t on_hercules() { return kernel.open ? kernel.hercules : platform_settings.hercules; }
 
-int16_t screen_width() { return on_hercules() ? 720 : 640; }
-int16_t screen_height() { return on_hercules() ? 348 : 350; }
+const VideoLayout& layout() { return video_layout(on_hercules() != 0); }
+
+int16_t screen_width() { return layout().width; }
+int16_t screen_height() { return layout().height; }
 
 // Offset of byte column `column` of pixel row y of the active page; caller keeps both on screen.
 uint16_t row_byte(int16_t y, int16_t column) {
-  const uint32_t page = static_cast<uint32_t>(kernel.active_page) * PAGE_OFFSET;
-  if (on_hercules())
-    return static_cast<uint16_t>(page + static_cast<uint32_t>(y % 4) * HERC_BANK_BYTES +
-                                 static_cast<uint32_t>(y / 4 * HERC_ROW_BYTES + column));
-  return static_cast<uint16_t>(page + static_cast<uint32_t>(y * EGA_ROW_BYTES + column));
+  const VideoLayout& l = layout();
+  return static_cast<uint16_t>(page_start(l, kernel.active_page) +
+                               static_cast<uint32_t>(pixel_offset(l, column * 8, y)));
 }
 
 // Plane `plane` of the pixel-row memory: EGA planes 0-3, Hercules its one array.
@@ -63,7 +58,7 @@ uint8_t* plane_memory(int plane) {
 
 // Screen byte `column` of row y of the active page, 0 when either lies off the screen.
 uint8_t screen_byte(const uint8_t* memory, int y, int column) {
-  if (y < 0 || y >= screen_height() || column < 0 || column >= screen_width() / 8) return 0;
+  if (y < 0 || y >= screen_height() || column < 0 || column >= layout().bytes_per_row) return 0;
   return memory[row_byte(static_cast<int16_t>(y), static_cast<int16_t>(column))];
 }
 
@@ -169,13 +164,9 @@ int16_t getmaxx() { return static_cast<int16_t>(screen_width() - 1); }
 int16_t getmaxy() { return static_cast<int16_t>(screen_height() - 1); }
 
 void cleardevice() {
-  const uint32_t base = static_cast<uint32_t>(kernel.active_page) * PAGE_OFFSET;
-  if (on_hercules()) {
-    for (uint32_t i = 0; i < HERC_PAGE_BYTES; ++i) video.herc_memory[base + i] = 0;
-    return;
-  }
-  for (auto& plane : video.ega_planes)
-    for (uint32_t i = 0; i < EGA_PAGE_BYTES; ++i) plane[base + i] = 0;
+  const VideoLayout& l = layout();
+  const uint32_t base = page_start(l, kernel.active_page);
+  for (int p = 0; p < l.planes; ++p) std::memset(plane_memory(p) + base, 0, l.page_bytes);
 }
 
 void setactivepage(int16_t page) { kernel.active_page = page ? 1 : 0; }
@@ -242,7 +233,7 @@ void getimage(int16_t left, int16_t top, int16_t right, int16_t bottom, void* bl
   const int width = right - left + 1;
   const int height = bottom - top + 1;
   const int row_bytes = (width + 7) / 8;
-  const int planes = on_hercules() ? 1 : 4;
+  const int planes = layout().planes;
   const int first_column = left >> 3;  // floor, also left of the screen
   const int shift = left & 7;
   const auto last_byte_mask = static_cast<uint8_t>(0xFFu << (7 - (width - 1) % 8));
@@ -272,10 +263,10 @@ void putimage(int16_t left, int16_t top, const void* block, int16_t op) {
   const int width = read_word(in) + 1;
   const int height = read_word(in + 2) + 1;
   const int row_bytes = (width + 7) / 8;
-  const int planes = on_hercules() ? 1 : 4;
+  const int planes = layout().planes;
   const int right = left + width - 1;
   const int first_column = left < 0 ? 0 : left >> 3;
-  const int last_column = right >= screen_width() ? screen_width() / 8 - 1 : right >> 3;
+  const int last_column = right >= screen_width() ? layout().bytes_per_row - 1 : right >> 3;
   in += 4;
   for (int row = 0; row < height; ++row) {
     const int y = top + row;

@@ -1,23 +1,17 @@
-// The emulated display memory and the EGA graphics controller. A write to EGA memory
-// follows write mode 0 with all four planes enabled, as the primitives assume.
+// The emulated display memory and the EGA graphics controller: the bus log, the registers
+// other than the Bit Mask, and writes in the rotate and logical-function modes.
 #include "platform/video.h"
 
 VideoHardware video;
 
-static void log_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value) {
+void log_bus_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value) {
   BusLog* log = video.bus_log;
   if (!log) return;
   if (log->count < log->capacity) log->events[log->count] = BusEvent{op, segment, address, value};
   ++log->count;
 }
 
-void outportb(uint16_t port, uint8_t value) {
-  log_access(BusOp::port_out, 0, port, value);
-  if (port == GC_INDEX_PORT) {
-    video.gc_index = value;
-    return;
-  }
-  if (port != GC_DATA_PORT) return;
+void gc_write_register(uint8_t value) {
   switch (video.gc_index) {
     case GC_SET_RESET: video.gc_set_reset = value; break;
     case GC_ENABLE_SET_RESET: video.gc_enable_set_reset = value; break;
@@ -27,29 +21,16 @@ void outportb(uint16_t port, uint8_t value) {
   }
 }
 
-static uint8_t read_byte(uint16_t segment, uint16_t offset) {
-  if (segment == EGA_SEGMENT) {
-    for (int p = 0; p < 4; ++p) video.latches[p] = video.ega_planes[p][offset];
-    return video.latches[0];
-  }
-  if (segment == HERC_SEGMENT) return video.herc_memory[offset];
-  return 0;
-}
-
-uint8_t peekb(uint16_t segment, uint16_t offset) {
-  const uint8_t value = read_byte(segment, offset);
-  log_access(BusOp::mem_read, segment, offset, value);
-  return value;
-}
+namespace {
 
 // The processor's byte rotated right by the count in bits 0-2 of Function Select.
-static uint8_t rotated(uint8_t value) {
+uint8_t rotated(uint8_t value) {
   const unsigned count = video.gc_function_select & 7u;
   return static_cast<uint8_t>((value >> count) | (value << ((8u - count) & 7u)));
 }
 
 // The logical function of bits 3-4 of Function Select: replace, AND, OR, XOR with the latch.
-static uint8_t combined(uint8_t data, uint8_t latch) {
+uint8_t combined(uint8_t data, uint8_t latch) {
   switch ((video.gc_function_select >> 3) & 3u) {
     case 1: return static_cast<uint8_t>(data & latch);
     case 2: return static_cast<uint8_t>(data | latch);
@@ -58,9 +39,12 @@ static uint8_t combined(uint8_t data, uint8_t latch) {
   }
 }
 
-// Write mode 0: per plane the Set/Reset colour or the rotated byte, combined with the
+}  // namespace
+
+// Write mode 0 in full: per plane the Set/Reset colour or the rotated byte, combined with the
 // latch, then the Bit Mask picks which pixels take the result and which keep the latch.
-static void ega_write(uint16_t offset, uint8_t value) {
+void ega_write_general(uint16_t offset, uint8_t value) {
+  if (offset >= memory_bytes(EGA_LAYOUT)) return;
   for (int p = 0; p < 4; ++p) {
     const uint8_t bit = static_cast<uint8_t>(1u << p);
     uint8_t data = rotated(value);
@@ -69,10 +53,4 @@ static void ega_write(uint16_t offset, uint8_t value) {
     video.ega_planes[p][offset] = static_cast<uint8_t>((data & video.gc_bit_mask) |
                                                        (video.latches[p] & ~video.gc_bit_mask));
   }
-}
-
-void pokeb(uint16_t segment, uint16_t offset, uint8_t value) {
-  log_access(BusOp::mem_write, segment, offset, value);
-  if (segment == EGA_SEGMENT) ega_write(offset, value);
-  else if (segment == HERC_SEGMENT) video.herc_memory[offset] = value;
 }

@@ -3,7 +3,10 @@
 // array of interleaved banks, segment B000), reached by port writes and byte reads and writes.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 constexpr uint16_t EGA_SEGMENT = 0xA000;
 constexpr uint16_t HERC_SEGMENT = 0xB000;
@@ -16,7 +19,59 @@ constexpr uint8_t GC_ENABLE_SET_RESET = 1;
 constexpr uint8_t GC_FUNCTION_SELECT = 3;
 constexpr uint8_t GC_BIT_MASK = 8;
 
-constexpr uint32_t VIDEO_BANK_BYTES = 0x10000;
+// One adapter's display memory as the program addresses it: `pages` pages of `planes` bit
+// planes, one bit a pixel (bit 7 the leftmost), rows of `bytes_per_row` bytes interleaved over
+// `banks` banks (row y lies in bank y mod banks). Offsets are within the adapter's segment.
+struct VideoLayout {
+  uint16_t segment;        // EGA_SEGMENT or HERC_SEGMENT
+  int16_t width;           // pixels of a row
+  int16_t height;          // rows of a page
+  uint16_t bytes_per_row;  // width / 8
+  uint16_t banks;          // interleave banks, a power of two
+  uint16_t bank_shift;     // log2(banks): row y is row y >> bank_shift of its bank
+  uint16_t bank_bytes;     // distance from one bank's start to the next
+  uint16_t page_bytes;     // bytes a page uses
+  uint16_t page_stride;    // page p starts at offset p × page_stride
+  uint16_t pages;          // pages the adapter's memory holds
+  uint16_t planes;         // bit planes behind each offset: colour bit p in plane p
+};
+
+constexpr VideoLayout EGA_LAYOUT{EGA_SEGMENT, 640, 350, 80, 1, 0, 28000, 28000, 0x8000, 2, 4};
+constexpr VideoLayout HERC_LAYOUT{HERC_SEGMENT, 720, 348, 90, 4, 2, 0x2000, 0x8000, 0x8000, 2, 1};
+
+constexpr const VideoLayout& video_layout(bool hercules) { return hercules ? HERC_LAYOUT : EGA_LAYOUT; }
+
+// Bytes from the start of the memory through the end of the last page.
+constexpr uint32_t memory_bytes(const VideoLayout& l) {
+  return static_cast<uint32_t>(l.pages - 1) * l.page_stride + l.page_bytes;
+}
+
+constexpr uint32_t page_start(const VideoLayout& l, int page) {
+  return static_cast<uint32_t>(page) * l.page_stride;
+}
+
+// Bank of row y and the offset of row y within its bank. Shifts and masks round towards
+// minus infinity, so the primitives' address arithmetic stays the same for any row.
+constexpr int bank_of(const VideoLayout& l, int y) { return y & (l.banks - 1); }
+constexpr int row_in_bank(const VideoLayout& l, int y) { return (y >> l.bank_shift) * l.bytes_per_row; }
+
+// Offset of the byte holding pixel (x, y) from the start of its page.
+constexpr int pixel_offset(const VideoLayout& l, int x, int y) {
+  return bank_of(l, y) * l.bank_bytes + row_in_bank(l, y) + (x >> 3);
+}
+
+// The bit of pixel x within its byte.
+constexpr uint8_t pixel_bit(int x) { return static_cast<uint8_t>(0x80u >> (x & 7)); }
+
+static_assert(EGA_LAYOUT.width == 8 * EGA_LAYOUT.bytes_per_row && HERC_LAYOUT.width == 8 * HERC_LAYOUT.bytes_per_row);
+static_assert(EGA_LAYOUT.banks == 1 << EGA_LAYOUT.bank_shift && HERC_LAYOUT.banks == 1 << HERC_LAYOUT.bank_shift);
+static_assert(EGA_LAYOUT.page_bytes == EGA_LAYOUT.height * EGA_LAYOUT.bytes_per_row);  // 28000
+static_assert(HERC_LAYOUT.page_bytes == HERC_LAYOUT.banks * HERC_LAYOUT.bank_bytes);    // 0x8000
+static_assert(pixel_offset(EGA_LAYOUT, 639, 349) == EGA_LAYOUT.page_bytes - 1);
+static_assert(pixel_offset(HERC_LAYOUT, 719, 347) < HERC_LAYOUT.page_bytes);
+static_assert(pixel_offset(HERC_LAYOUT, 0, 5) == 0x2000 + 90);
+static_assert(EGA_LAYOUT.page_bytes <= EGA_LAYOUT.page_stride && HERC_LAYOUT.page_bytes <= HERC_LAYOUT.page_stride);
+static_assert(memory_bytes(EGA_LAYOUT) == 0x8000 + 28000 && memory_bytes(HERC_LAYOUT) == 0x10000);
 
 // A logic-analyser view of the bus, for checking an access protocol: while a log is
 // attached, every port write and every display-memory read and write is appended to it
@@ -38,8 +93,9 @@ struct BusLog {
 
 // The emulated adapters' memory and controller state, as after power-on.
 struct VideoHardware {
-  uint8_t ega_planes[4][VIDEO_BANK_BYTES] = {};  // plane p holds colour bit value 1 << p
-  uint8_t herc_memory[VIDEO_BANK_BYTES] = {};    // 1 is a lit pixel
+  // Both pages and nothing past them; offsets beyond the EGA's second page hold no memory.
+  uint8_t ega_planes[EGA_LAYOUT.planes][memory_bytes(EGA_LAYOUT)] = {};  // plane p: colour bit 1 << p
+  uint8_t herc_memory[memory_bytes(HERC_LAYOUT)] = {};                   // 1 is a lit pixel
   uint8_t gc_index = 0;                          // last index written to port 0x3CE
   uint8_t gc_set_reset = 0;                      // register 0: colour written per plane
   uint8_t gc_enable_set_reset = 0;               // register 1: planes taking Set/Reset
@@ -51,11 +107,70 @@ struct VideoHardware {
 
 extern VideoHardware video;
 
+// The accesses below are inline: the common cases (no bus log, write mode 0 with rotate 0
+// and the replace function) run in a few instructions, the rest goes to video.cpp.
+void log_bus_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value);
+void gc_write_register(uint8_t value);
+void ega_write_general(uint16_t offset, uint8_t value);
+
 // Port output; only the graphics controller's two ports have an effect.
-void outportb(uint16_t port, uint8_t value);
+inline void outportb(uint16_t port, uint8_t value) {
+  if (video.bus_log) [[unlikely]] log_bus_access(BusOp::port_out, 0, port, value);
+  if (port == GC_INDEX_PORT) video.gc_index = value;
+  else if (port == GC_DATA_PORT && video.gc_index == GC_BIT_MASK) video.gc_bit_mask = value;
+  else if (port == GC_DATA_PORT) gc_write_register(value);
+}
+
+// Four plane bits spread to four bytes of a word, plane 0 in the low byte.
+constexpr std::array<uint32_t, 16> PLANE_BYTES_OF_BITS = [] {
+  std::array<uint32_t, 16> table{};
+  for (unsigned bits = 0; bits < 16; ++bits)
+    for (unsigned p = 0; p < 4; ++p) table[bits] |= ((bits >> p) & 1u) * (0xFFu << (8 * p));
+  return table;
+}();
+static_assert(PLANE_BYTES_OF_BITS[0x5] == 0x00FF00FFu);
+static_assert(std::endian::native == std::endian::little, "latch word: plane p in byte p");
+
+// A read loads the four latches; offsets where the EGA has no memory read as 0.
+inline uint8_t ega_read(uint16_t offset) {
+  uint32_t latches = 0;
+  if (offset < memory_bytes(EGA_LAYOUT))
+    for (int p = 0; p < 4; ++p) latches |= uint32_t{video.ega_planes[p][offset]} << (8 * p);
+  std::memcpy(video.latches, &latches, 4);  // one store, read back whole by the next write
+  return video.latches[0];
+}
+
+// Write mode 0 with rotate 0 and replace: per plane the Set/Reset colour where enabled, else
+// the processor's byte; the Bit Mask picks the pixels that take it, the rest keep the latch.
+inline void ega_write(uint16_t offset, uint8_t value) {
+  if (video.gc_function_select != 0) {
+    ega_write_general(offset, value);
+    return;
+  }
+  if (offset >= memory_bytes(EGA_LAYOUT)) return;
+  const uint32_t from_set_reset = PLANE_BYTES_OF_BITS[video.gc_enable_set_reset & 15u];
+  const uint32_t data = PLANE_BYTES_OF_BITS[video.gc_set_reset & video.gc_enable_set_reset & 15u] |
+                        (value * 0x01010101u & ~from_set_reset);
+  const uint32_t mask = video.gc_bit_mask * 0x01010101u;
+  uint32_t latches = 0;
+  std::memcpy(&latches, video.latches, 4);  // plane p in byte p on this little-endian host
+  const uint32_t result = (data & mask) | (latches & ~mask);
+  for (int p = 0; p < 4; ++p) video.ega_planes[p][offset] = static_cast<uint8_t>(result >> (8 * p));
+}
 
 // Byte read and write of display memory at segment:offset. On EGA a read loads the four
 // latches (and returns plane 0's byte); a write goes through the graphics controller
 // (write mode 0, all planes enabled). Other segments read 0 and ignore writes.
-uint8_t peekb(uint16_t segment, uint16_t offset);
-void pokeb(uint16_t segment, uint16_t offset, uint8_t value);
+inline uint8_t peekb(uint16_t segment, uint16_t offset) {
+  uint8_t value = 0;
+  if (segment == EGA_SEGMENT) value = ega_read(offset);
+  else if (segment == HERC_SEGMENT) value = video.herc_memory[offset];
+  if (video.bus_log) [[unlikely]] log_bus_access(BusOp::mem_read, segment, offset, value);
+  return value;
+}
+
+inline void pokeb(uint16_t segment, uint16_t offset, uint8_t value) {
+  if (video.bus_log) [[unlikely]] log_bus_access(BusOp::mem_write, segment, offset, value);
+  if (segment == EGA_SEGMENT) ega_write(offset, value);
+  else if (segment == HERC_SEGMENT) video.herc_memory[offset] = value;
+}

@@ -81,8 +81,7 @@ TEST_F(Kernel, StartsEachAdapterWithItsSizeAndPageZeroCleared) {
   struct Case { bool hercules; int16_t max_x, max_y; uint32_t page_bytes; };
   for (const Case c : {Case{false, 639, 349, 28000}, Case{true, 719, 347, 0x8000}}) {
     SCOPED_TRACE(c.hercules ? "Hercules" : "EGA");
-    std::memset(video.herc_memory, 0xFF, VIDEO_BANK_BYTES);
-    for (auto& plane : video.ega_planes) std::memset(plane, 0xFF, VIDEO_BANK_BYTES);
+    fill_display_memory(0xFF);
     start(c.hercules);
     EXPECT_TRUE(screen_is_open());
     EXPECT_EQ(getmaxx(), c.max_x);
@@ -117,8 +116,7 @@ TEST_F(Kernel, CleardeviceClearsTheActivePageOnly) {
   for (const bool hercules : {false, true}) {
     SCOPED_TRACE(hercules ? "Hercules" : "EGA");
     start(hercules);
-    std::memset(video.herc_memory, 0xFF, VIDEO_BANK_BYTES);
-    for (auto& plane : video.ega_planes) std::memset(plane, 0xFF, VIDEO_BANK_BYTES);
+    fill_display_memory(0xFF);
     setactivepage(1);
     cleardevice();
     const uint32_t page_bytes = hercules ? 0x8000 : 28000;
@@ -222,7 +220,7 @@ TEST_P(Images, PartsOutsideTheScreenAreLeftOut) {
   for (int x = 0; x <= max_x; ++x) ASSERT_EQ(pixel_at(herc(), x, max_y), 1) << x;
   EXPECT_EQ(nonzero_pixels(0), max_x + 1);
   for (int p = 0; p < 4; ++p)
-    for (uint32_t i = 0x8000; i < VIDEO_BANK_BYTES; ++i) {
+    for (uint32_t i = 0x8000; i < memory_bytes(video_layout(herc())); ++i) {
       const uint8_t b = herc() ? video.herc_memory[i] : video.ega_planes[p][i];
       ASSERT_EQ(b, 0) << "page 1 touched at " << i;
     }

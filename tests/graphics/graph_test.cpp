@@ -49,8 +49,7 @@ class GraphSetUp : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(GraphSetUp, OpenLeavesTheAdaptersState) {
-  std::memset(video.herc_memory, 0xFF, VIDEO_BANK_BYTES);
-  for (auto& plane : video.ega_planes) std::memset(plane, 0xFF, VIDEO_BANK_BYTES);
+  fill_display_memory(0xFF);
   graph_ensure_open();
   const GraphState& g = graph_state;
   EXPECT_EQ(graph_pending, 0);
@@ -145,8 +144,7 @@ TEST_P(GraphSetUp, ColourNumbersOutOfRangeUseTheirLowFourBits) {
 
 TEST_P(GraphSetUp, AnyNonZeroPageIsPageOne) {
   graph_ensure_open();
-  std::memset(video.herc_memory, 0xFF, VIDEO_BANK_BYTES);
-  for (auto& plane : video.ega_planes) std::memset(plane, 0xFF, VIDEO_BANK_BYTES);
+  fill_display_memory(0xFF);
   set_active_page(5);
   EXPECT_EQ(graph_state.active_page, 1);
   if (herc()) {

@@ -29,7 +29,7 @@ bool inside(const std::vector<Rect>& rects, int x, int y) {
 // Bytes of the (single-plane view of the) whole display memory that are not zero.
 std::map<uint32_t, uint8_t> nonzero_bytes(bool hercules) {
   std::map<uint32_t, uint8_t> bytes;
-  for (uint32_t i = 0; i < VIDEO_BANK_BYTES; ++i) {
+  for (uint32_t i = 0; i < memory_bytes(video_layout(hercules)); ++i) {
     const uint8_t b = hercules ? video.herc_memory[i] : video.ega_planes[3][i];
     if (b) bytes[i] = b;
   }
@@ -58,10 +58,10 @@ class Primitives : public ::testing::TestWithParam<bool> {
                                             : std::vector<Pass>{{6, 9}};
     for (const Pass pass : passes) {
       if (herc()) {
-        std::memset(video.herc_memory, pass.background ? 0xFF : 0x00, VIDEO_BANK_BYTES);
+        std::memset(video.herc_memory, pass.background ? 0xFF : 0x00, sizeof video.herc_memory);
       } else {
         for (int p = 0; p < 4; ++p)
-          std::memset(video.ega_planes[p], ((pass.background >> p) & 1) ? 0xFF : 0x00, VIDEO_BANK_BYTES);
+          std::memset(video.ega_planes[p], ((pass.background >> p) & 1) ? 0xFF : 0x00, sizeof video.ega_planes[p]);
       }
       graph_state.device_color = static_cast<int16_t>(pass.color);
       draw();

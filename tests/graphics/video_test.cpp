@@ -38,6 +38,10 @@ TEST(Video, WriteModeZeroThroughTheController) {
       // Planes 0 and 1 from Set/Reset (1, 0), planes 2 and 3 the byte 0x3C; AND with the latch.
       {"mixed sources with AND", 0x01, 0x03, 0x08, 0xF0, 0x3C, {0xFF, 0x00, 0x2A, 0x0F}},
       {"OR", 0x00, 0x00, 0x10, 0xFF, 0x11, {0xFF, 0x11, 0xBB, 0x1F}},
+      // Planes 0 and 1 from Set/Reset, planes 2 and 3 the byte, replacing under the mask.
+      {"mixed sources with replace", 0x01, 0x03, 0x00, 0xF0, 0x3C, {0xFF, 0x00, 0x3A, 0x3F}},
+      // No plane from Set/Reset: the processor's byte in every plane.
+      {"processor byte", 0x0F, 0x00, 0x00, 0x66, 0x42, {0xDB, 0x42, 0xCA, 0x4B}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,6 +64,29 @@ TEST(Video, UnmaskedPixelsComeFromTheLastRead) {
   gc(GC_BIT_MASK, 0x00);
   pokeb(EGA_SEGMENT, 20, 0x55);
   EXPECT_EQ(planes_at(20), BEFORE);
+}
+
+// Past the EGA's second page there is no memory: reads give 0 and load 0 into the latches,
+// writes are dropped.
+TEST(Video, EgaOffsetsPastTheSecondPageHoldNothing) {
+  reset_video();
+  const auto past = static_cast<uint16_t>(memory_bytes(EGA_LAYOUT));
+  for (int p = 0; p < 4; ++p) video.ega_planes[p][past - 1] = BEFORE[p];
+  EXPECT_EQ(peekb(EGA_SEGMENT, static_cast<uint16_t>(past - 1)), BEFORE[0]);
+  EXPECT_EQ(peekb(EGA_SEGMENT, past), 0);
+  gc(GC_BIT_MASK, 0x00);  // keep the latches everywhere
+  pokeb(EGA_SEGMENT, static_cast<uint16_t>(past - 1), 0);
+  EXPECT_EQ(planes_at(static_cast<uint16_t>(past - 1)), (std::array<uint8_t, 4>{}));
+  for (const uint16_t at : {past, uint16_t{0xFFFF}}) {
+    gc(GC_SET_RESET, 0x0F);
+    gc(GC_ENABLE_SET_RESET, 0x0F);
+    gc(GC_BIT_MASK, 0xFF);
+    pokeb(EGA_SEGMENT, at, 0xFF);  // must not reach any memory (the sanitizer build checks)
+    gc(GC_FUNCTION_SELECT, 0x18);
+    pokeb(EGA_SEGMENT, at, 0xFF);
+    gc(GC_FUNCTION_SELECT, 0x00);
+  }
+  EXPECT_EQ(video.latches[0], 0);
 }
 
 TEST(Video, OnlyTheControllerRegistersInUseAreWritten) {

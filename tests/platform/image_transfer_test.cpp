@@ -4,6 +4,7 @@
 #include "platform/bgi.h"
 #include "platform/settings.h"
 #include "platform/video.h"
+#include "pixel_model.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +20,15 @@ struct Layout {
   int width, height, planes;
 };
 
-// Byte and bit of pixel (x, y) of page 0 in a plane, as the adapters lay their memory out.
-uint8_t* plane_of(VideoHardware& v, const Layout& l, int plane)
+// Bit `plane` of the colour of pixel (x, y) of page 0.
+int pixel_bit(const VideoHardware& v, const Layout& l, int plane, int x, int y)
 {
-  return l.hercules ? v.herc_memory : v.ega_planes[plane];
-}
-uint32_t byte_of(const Layout& l, int x, int y)
-{
-  return l.hercules ? static_cast<uint32_t>((y % 4) * 0x2000 + (y / 4) * 90 + x / 8)
-                    : static_cast<uint32_t>(y * 80 + x / 8);
-}
-int pixel_bit(VideoHardware& v, const Layout& l, int plane, int x, int y)
-{
-  return (plane_of(v, l, plane)[byte_of(l, x, y)] >> (7 - x % 8)) & 1;
+  return (pixel_at(l.hercules, x, y, 0, v) >> plane) & 1;
 }
 void set_pixel_bit(VideoHardware& v, const Layout& l, int plane, int x, int y, int bit)
 {
-  uint8_t& b = plane_of(v, l, plane)[byte_of(l, x, y)];
-  const auto m = static_cast<uint8_t>(0x80u >> (x % 8));
-  b = static_cast<uint8_t>(bit ? b | m : b & ~m);
+  const int colour = pixel_at(l.hercules, x, y, 0, v);
+  set_pixel(l.hercules, x, y, bit ? colour | 1 << plane : colour & ~(1 << plane), 0, v);
 }
 int block_bit(const uint8_t* row, int i) { return (row[i / 8] >> (7 - i % 8)) & 1; }
 
@@ -58,7 +49,8 @@ class ImageTransfer : public ::testing::TestWithParam<bool> {
   {
     saved_ = platform_settings;
     platform_settings.hercules = GetParam() ? 1 : 0;  // graphics closed: the detected adapter
-    layout_ = GetParam() ? Layout{true, 720, 348, 1} : Layout{false, 640, 350, 4};
+    const VideoLayout& l = video_layout(GetParam());
+    layout_ = Layout{GetParam(), l.width, l.height, l.planes};
     std::mt19937 random(7);
     video = VideoHardware{};
     for (auto& plane : video.ega_planes)

@@ -12,6 +12,7 @@
 #include "graphics/graph.h"
 #include "platform/bgi.h"
 #include "platform/settings.h"
+#include "pixel_model.h"
 #include "platform/video.h"
 #include "runtime/alloc.h"
 #include "text/font.h"
@@ -100,8 +101,7 @@ class TextTest : public ::testing::Test {
     std::fill(std::begin(planes), std::end(planes), CANARY);
     std::fill(std::begin(image), std::end(image), CANARY);
     setactivepage(0);
-    std::fill(&video.ega_planes[0][0], &video.ega_planes[0][0] + 4 * VIDEO_BANK_BYTES, uint8_t{0});
-    std::fill(std::begin(video.herc_memory), std::end(video.herc_memory), uint8_t{0});
+    fill_display_memory(0);
   }
 
   int buffer_bytes() const { return TEXT_ROWS * graph_state.bytes_per_row; }
@@ -143,30 +143,11 @@ class TextTest : public ::testing::Test {
   }
 
   // Colour of a screen pixel of page 0: EGA the four plane bits, Hercules 1 lit / 0 dark.
-  static int screen_pixel(int x, int y)
-  {
-    const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
-    if (graph_state.hercules)
-      return (video.herc_memory[(y % 4) * 0x2000 + (y / 4) * 90 + x / 8] & bit) ? 1 : 0;
-    int colour = 0;
-    for (int p = 0; p < 4; ++p)
-      if (video.ega_planes[p][y * 80 + x / 8] & bit)
-        colour |= 1 << p;
-    return colour;
-  }
+  static int screen_pixel(int x, int y) { return pixel_at(graph_state.hercules != 0, x, y); }
 
   static void set_screen_pixel(int x, int y, int colour)
   {
-    const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
-    if (graph_state.hercules) {
-      uint8_t& b = video.herc_memory[(y % 4) * 0x2000 + (y / 4) * 90 + x / 8];
-      b = static_cast<uint8_t>(colour ? b | bit : b & ~bit);
-      return;
-    }
-    for (int p = 0; p < 4; ++p) {
-      uint8_t& b = video.ega_planes[p][y * 80 + x / 8];
-      b = static_cast<uint8_t>((colour >> p) & 1 ? b | bit : b & ~bit);
-    }
+    set_pixel(graph_state.hercules != 0, x, y, colour);
   }
 
   // A screen rectangle as a picture; background pixels (colour 0) read as blank.
