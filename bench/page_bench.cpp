@@ -24,7 +24,7 @@
 #include "numeric/interpolation.h"
 #include "numeric/least_squares.h"
 #include "numeric/svd.h"
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 #include "platform/cp866.h"
 #include "platform/png_encoder.h"
 #include "platform/png_writer.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 #include "platform/console.h"
 #include "platform/video.h"
 #include "runtime/alloc.h"
@@ -62,12 +62,12 @@ void graph_open() {
   if (g.hercules) {
     mode = HERCMONOHI;
     g.bytes_per_row = static_cast<int16_t>(HERC_LAYOUT.bytes_per_row);
-    g.graph_result = registerfarbgidriver(BgiDriver::herc);
+    g.graph_result = registerfarbgidriver(KernelDriver::herc);
   } else {
     driver = EGA;  // whatever was detected is driven as EGA
     mode = EGAHI;
     g.bytes_per_row = static_cast<int16_t>(EGA_LAYOUT.bytes_per_row);
-    g.graph_result = registerfarbgidriver(BgiDriver::egavga);
+    g.graph_result = registerfarbgidriver(KernelDriver::egavga);
   }
   check_result();
 

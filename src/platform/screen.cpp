@@ -2,7 +2,7 @@
 // letterboxed to 4:3, resizable) or written as PNG files at every key wait.
 #include "platform/screen.h"
 
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/keyboard.h"

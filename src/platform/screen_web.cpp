@@ -2,7 +2,7 @@
 // in the adapter's colours at every key wait; the keys of the wait come from the page.
 #include "platform/screen.h"
 
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 #include "platform/png_writer.h"
 #include "platform/video.h"
 #include "platform/web_io.h"

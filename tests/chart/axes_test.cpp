@@ -9,7 +9,7 @@
 #include "chart/plot.h"
 #include "chart_fixture.h"
 #include "graphics/graph.h"
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 #include "platform/farheap.h"
 #include "platform/settings.h"
 #include "text/output.h"

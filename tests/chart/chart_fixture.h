@@ -11,7 +11,7 @@
 
 #include "chart/plot.h"
 #include "graphics/graph.h"
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 #include "platform/farheap.h"
 #include "platform/png_writer.h"
 #include "platform/settings.h"

@@ -15,7 +15,7 @@
 #include "chart/plot.h"
 #include "chart_fixture.h"
 #include "graphics/graph.h"
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 #include "platform/cp866.h"
 #include "text/output.h"
 

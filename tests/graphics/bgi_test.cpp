@@ -1,4 +1,4 @@
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 
 #include "frame.h"
 #include "graphics/primitives.h"
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 #include "platform/farheap.h"
 #include "platform/screen.h"
 #include "platform/settings.h"

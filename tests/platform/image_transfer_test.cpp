@@ -1,7 +1,7 @@
 // getimage and putimage at every bit alignment, against a pixel-by-pixel model of the block
 // format: blocks that start and end inside screen bytes, reach past either screen edge or
 // the bottom row, with each of putimage's operations, on both adapters' memory layouts.
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 #include "platform/settings.h"
 #include "platform/video.h"
 #include "pixel_model.h"

@@ -1,6 +1,6 @@
 // The PNG screen: page 0 of the display memory written at every key wait, decoded back to
 // exactly the frame buffer's colours; and the screen's start-up errors.
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 #include "platform/png_writer.h"
 #include "platform/screen.h"
 #include "platform/settings.h"

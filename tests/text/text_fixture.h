@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics/graph.h"
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 #include "platform/settings.h"
 #include "pixel_model.h"
 #include "platform/video.h"

@@ -22,7 +22,7 @@ constexpr int16_t grPictureDirectory = -5;
 constexpr int16_t grInvalidTextStyle = -6;
 
 // The built-in drivers that can be registered.
-enum class BgiDriver : int16_t { egavga, herc };
+enum class KernelDriver : int16_t { egavga, herc };
 
 void detectgraph(int16_t* driver, int16_t* mode);
 int16_t graphresult();
@@ -30,7 +30,7 @@ const char* grapherrormsg(int16_t code);
 // The reason behind an error, for a person: for a screen that could not open, what failed
 // and why (SDL's or the system's message); otherwise grapherrormsg's text.
 const char* graph_error_reason(int16_t code);
-int16_t registerfarbgidriver(BgiDriver driver);
+int16_t registerfarbgidriver(KernelDriver driver);
 void initgraph(int16_t* driver, int16_t* mode, const char* path);
 void closegraph();
 int16_t getmaxx();

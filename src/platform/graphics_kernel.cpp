@@ -1,6 +1,6 @@
 // The graphics-kernel stand-in over the emulated display memory. Its settings are kept in
 // one record; only the screen, the page geometry and the pixel-row transfer have effects.
-#include "platform/bgi.h"
+#include "platform/graphics_kernel.h"
 
 #include "platform/screen.h"
 #include "platform/settings.h"
@@ -122,8 +122,8 @@ const char* graph_error_reason(int16_t code) {
   return from_screen && *screen_failure() ? screen_failure() : grapherrormsg(code);
 }
 
-int16_t registerfarbgidriver(BgiDriver driver) {
-  return driver == BgiDriver::herc ? HERCMONO : EGA;
+int16_t registerfarbgidriver(KernelDriver driver) {
+  return driver == KernelDriver::herc ? HERCMONO : EGA;
 }
 
 void initgraph(int16_t* driver, int16_t* mode, const char* path) {
