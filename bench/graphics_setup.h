@@ -2,22 +2,14 @@
 // program's own set-up on the adapter a benchmark asks for, reopened when it changes.
 #pragma once
 
-#include <cstdlib>
-
 #include "graphics/graph.h"
 #include "platform/farheap.h"
 #include "platform/settings.h"
+#include "temp_dir.h"
 
 // Opens (or switches to) EGA (hercules 0) or Hercules (1); nothing is written until a key wait.
 inline void bench_open_graphics(int16_t hercules)
 {
-  static char png_dir[] = "/tmp/lsqlab-bench-XXXXXX";
-  static bool have_dir = false;
-  if (!have_dir) {
-    if (!mkdtemp(png_dir))
-      std::abort();
-    have_dir = true;
-  }
   if (graph_pending == 0) {
     if (graph_state.hercules == hercules)
       return;
@@ -29,7 +21,7 @@ inline void bench_open_graphics(int16_t hercules)
     graph_pending = 1;
   }
   platform_settings.screen = ScreenKind::png;
-  platform_settings.png_dir = png_dir;
+  platform_settings.png_dir = bench_temp_dir();
   platform_settings.hercules = hercules;
   graph_ensure_open();
 }
