@@ -2,10 +2,34 @@
 // program's own set-up on the adapter a benchmark asks for, reopened when it changes.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "graphics/graph.h"
 #include "platform/farheap.h"
 #include "platform/settings.h"
-#include "temp_dir.h"
+
+// The benchmark program's one temporary folder for the pictures: made at first use under
+// $TMPDIR (or /tmp) and removed with all it holds when the program ends.
+inline const char* bench_temp_dir()
+{
+  struct Folder {
+    std::string path = (std::filesystem::temp_directory_path() / "lsqlab-bench-XXXXXX").string();
+    Folder()
+    {
+      if (!mkdtemp(path.data()))
+        std::abort();
+    }
+    ~Folder()
+    {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path.c_str();
+}
 
 // Opens (or switches to) EGA (hercules 0) or Hercules (1); nothing is written until a key wait.
 inline void bench_open_graphics(int16_t hercules)

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
-#include "temp_dir.h"
+#include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -49,7 +49,9 @@ ChildResult run_child(const char* path, const char* work_dir, bool lsqlab)
 
 void run_program(benchmark::State& state, const char* path, bool lsqlab)
 {
-  const char* work_dir = bench_temp_dir();
+  char work_dir[] = "/tmp/lsqlab-run-bench-XXXXXX";
+  if (!mkdtemp(work_dir))
+    std::abort();
   long peak = 0;
   for (auto _ : state) {
     const ChildResult child = run_child(path, work_dir, lsqlab);
@@ -61,6 +63,9 @@ void run_program(benchmark::State& state, const char* path, bool lsqlab)
       peak = child.max_rss_kib;
   }
   state.counters["peak_rss_KiB"] = static_cast<double>(peak);
+  for (const char* name : {"lsqlab-page1.png", "lsqlab-page2.png"})
+    unlink((std::string(work_dir) + "/" + name).c_str());
+  rmdir(work_dir);
 }
 
 void BM_empty_program(benchmark::State& state) { run_program(state, "/bin/true", false); }
