@@ -3,21 +3,37 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "graphics/graph.h"
 #include "platform/farheap.h"
 #include "platform/settings.h"
 
+// The benchmark program's one temporary folder for the pictures: made at first use under
+// $TMPDIR (or /tmp) and removed with all it holds when the program ends.
+inline const char* bench_temp_dir()
+{
+  struct Folder {
+    std::string path = (std::filesystem::temp_directory_path() / "lsqlab-bench-XXXXXX").string();
+    Folder()
+    {
+      if (!mkdtemp(path.data()))
+        std::abort();
+    }
+    ~Folder()
+    {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path.c_str();
+}
+
 // Opens (or switches to) EGA (hercules 0) or Hercules (1); nothing is written until a key wait.
 inline void bench_open_graphics(int16_t hercules)
 {
-  static char png_dir[] = "/tmp/lsqlab-bench-XXXXXX";
-  static bool have_dir = false;
-  if (!have_dir) {
-    if (!mkdtemp(png_dir))
-      std::abort();
-    have_dir = true;
-  }
   if (graph_pending == 0) {
     if (graph_state.hercules == hercules)
       return;
@@ -29,7 +45,7 @@ inline void bench_open_graphics(int16_t hercules)
     graph_pending = 1;
   }
   platform_settings.screen = ScreenKind::png;
-  platform_settings.png_dir = png_dir;
+  platform_settings.png_dir = bench_temp_dir();
   platform_settings.hercules = hercules;
   graph_ensure_open();
 }

@@ -115,11 +115,9 @@ void check_screen(int16_t x, int16_t y, const char* text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-  static char dir[] = "/tmp/lsqlab-markup-fuzz-XXXXXX";
-  if (!mkdtemp(dir))
-    return 1;
+  // png mode writes only at a key wait, which the fuzzer never reaches: no folder of its own.
   platform_settings.screen = ScreenKind::png;
-  platform_settings.png_dir = dir;
+  platform_settings.png_dir = ".";
   platform_settings.hercules = FUZZ_HERCULES;
   graph_open();
   opened = graph_state;

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing lsqlab need.
-# Used by the README's commands and by CI; runs apt-get only for what is missing.
+# Installs the Debian packages lsqlab needs; runs apt-get only for what is missing.
+# Default: what building and running need. --test adds what the tests, fuzzing,
+# benchmarks and packaging need (used by scripts/test.sh and CI).
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libpng-dev
-  libgtest-dev libgmock-dev
-  libbenchmark-dev liblapack-dev libdeflate-dev
-  clang libclang-rt-14-dev
-  xvfb xdotool x11-apps
+  libpng-dev zlib1g-dev libsdl2-dev
 )
-# The browser build and its tests (tests/web): Debian's emscripten and headless Chromium.
-web_test_packages=(emscripten chromium)
-packages+=("${web_test_packages[@]}")
+if [ "${1:-}" = "--test" ]; then
+  packages+=(
+    libgtest-dev libgmock-dev        # the tests
+    libbenchmark-dev liblapack-dev libdeflate-dev  # the benchmarks
+    clang libclang-rt-14-dev         # fuzzing and the clang builds
+    xvfb xdotool x11-apps            # the window tests: a private X server, keys, screen capture
+    git                              # the commit that --version shows
+    dpkg-dev file                    # cpack -G DEB with dpkg-shlibdeps
+    man-db desktop-file-utils        # the install test: man -l, desktop-file-validate
+    emscripten chromium              # the browser build and its tests in headless Chromium
+  )
+elif [ $# -gt 0 ]; then
+  echo "usage: scripts/install-deps.sh [--test]" >&2
+  exit 2
+fi
 
 missing=()
 for p in "${packages[@]}"; do

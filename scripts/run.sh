@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds lsqlab into build/ and runs it.
+# Installs what building and running need, builds lsqlab into the repository's build/ and
+# runs it in the caller's directory (where its pictures land) with the arguments given.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target lsqlab -j "$(nproc)"
-exec build/lsqlab
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$root/build" -DLSQLAB_TESTS=OFF >/dev/null
+cmake --build "$root/build" --target lsqlab -j "$(nproc)"
+exec "$root/build/lsqlab" "$@"

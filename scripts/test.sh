@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds lsqlab and its tests and runs every test.
-# With --sanitize the build goes to build-asan with AddressSanitizer and UBSan.
+# Installs what is missing, builds lsqlab and its tests with warnings as errors and runs
+# every test. With --sanitize the build goes to build-asan with AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 
 dir=build
-flags=()
+flags=(-DLSQLAB_WERROR=ON -DLSQLAB_TESTS=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
-  flags=(-DLSQLAB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  flags+=(-DLSQLAB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 fi
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"

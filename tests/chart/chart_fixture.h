@@ -44,8 +44,15 @@ inline std::string screen_differences(const Screen& actual, const Screen& expect
   for (int y = 0; y < actual.height; ++y)
     for (int x = 0; x < actual.width; ++x)
       if (actual.at(x, y) != expected.at(x, y) && n++ < 12)
+#ifndef __clang__  // g++ 12 -O2 false positive inside std::string's operator+ (GCC bug 105329)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         out += "(" + std::to_string(x) + "," + std::to_string(y) + ") " +
                std::to_string(actual.at(x, y)) + "/" + std::to_string(expected.at(x, y)) + " ";
+#ifndef __clang__
+#pragma GCC diagnostic pop
+#endif
   if (n > 12)
     out += "... " + std::to_string(n) + " in all";
   return out;

@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -114,20 +112,6 @@ RunResult run_program(const std::string& path, const RunOptions& options)
   else if (WIFSIGNALED(status))
     result.signal = WTERMSIG(status);
   return result;
-}
-
-std::string make_temp_dir()
-{
-  std::string pattern = (std::filesystem::temp_directory_path() / "lsqlab-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data()))
-    throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
-
-void remove_tree(const std::string& dir)
-{
-  std::error_code ignored;
-  std::filesystem::remove_all(dir, ignored);
 }
 
 std::string read_file(const std::string& path)

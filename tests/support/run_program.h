@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "temp_root.h"
+
 struct RunResult {
   std::string out;      // standard output, as bytes
   std::string err;      // standard error
@@ -36,9 +38,5 @@ RunResult run_program(const std::string& path, const RunOptions& options = {});
 
 // The lsqlab executable of this build.
 inline RunResult run_lsqlab(const RunOptions& options = {}) { return run_program(LSQLAB_EXE, options); }
-
-// A fresh empty directory under the system's temporary directory; removed by the caller.
-std::string make_temp_dir();
-void remove_tree(const std::string& dir);
 
 std::string read_file(const std::string& path);

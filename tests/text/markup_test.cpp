@@ -223,7 +223,14 @@ TEST_F(MarkupTest, GlyphsLandAtEveryBitOffset)
   ASSERT_TRUE(font_has_given_glyphs());
   for (int s = 0; s <= 16; ++s) {
     use(Adapter::ega);
+#ifndef __clang__  // g++ 12 -O2 false positive inside std::string's operator+ (GCC bug 105329)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     const std::string text = "^" + std::to_string(s) + "A#@";
+#ifndef __clang__
+#pragma GCC diagnostic pop
+#endif
     measure_and_compare({"offset", text, s + 20, 0, {{'A', s, 5}, {256, s + 8, 5}}, {}});
   }
 }
@@ -236,7 +243,14 @@ TEST_F(MarkupTest, InkPastTheBufferEndIsCutButCounted)
     const int end = buffer_columns();
     for (int pen = end - 14; pen <= end + 2; ++pen) {
       use(adapter);
+#ifndef __clang__  // g++ 12 -O2 false positive inside std::string's operator+ (GCC bug 105329)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
       const std::string text = "^" + std::to_string(pen) + "#@A";
+#ifndef __clang__
+#pragma GCC diagnostic pop
+#endif
       Picture want(end, TEXT_ROWS);
       put_glyph(want, 256, pen, 5, graph_state.hercules ? 1 : 15);
       put_glyph(want, 'A', pen + 12, 5, graph_state.hercules ? 1 : 15);

@@ -2,9 +2,9 @@
 // with its text window, the shift to text_left, the cut at text_right and transparency.
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "temp_root.h"
 #include "text/output.h"
 #include "text/row_transfer.h"
 #include "text_fixture.h"
@@ -273,13 +273,10 @@ namespace {
 
 // The real set-up: graph_open takes the row buffers and, with the first allocation, the
 // image block from the guarded heap. Run in a child process, as graphics opens only once.
-void draw_after_graph_open(int16_t hercules)
+void draw_after_graph_open(int16_t hercules, const std::string& dir)
 {
-  char dir[] = "/tmp/lsqlab-text-XXXXXX";
-  if (mkdtemp(dir) == nullptr)
-    std::_Exit(3);
   platform_settings.screen = ScreenKind::png;
-  platform_settings.png_dir = dir;
+  platform_settings.png_dir = dir.c_str();
   platform_settings.hercules = hercules;
   graph_open();
   text_at(100, 50, "AA");
@@ -292,15 +289,15 @@ void draw_after_graph_open(int16_t hercules)
       const int v = TextTest::screen_pixel(100 + c, 50 + r);
       got.at(r, c) = v ? v : -1;
     }
-  std::filesystem::remove_all(dir);
   std::_Exit(render(got) == render(want) && getx() == 116 ? 0 : 1);
 }
 
 TEST(TextAfterGraphOpen, DrawsOnBothAdapters)
 {
   ASSERT_TRUE(font_has_given_glyphs());
-  EXPECT_EXIT(draw_after_graph_open(0), testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(draw_after_graph_open(1), testing::ExitedWithCode(0), "");
+  const std::string dir = make_temp_dir();  // made here: the children end with _Exit
+  EXPECT_EXIT(draw_after_graph_open(0, dir), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(draw_after_graph_open(1, dir), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

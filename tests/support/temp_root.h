@@ -1,0 +1,13 @@
+// Temporary folders of the tests: every one is made inside a single root folder of the test
+// process, and that root is removed with all it holds when the process ends, so a test run
+// leaves nothing behind in the system's temporary directory.
+#pragma once
+
+#include <string>
+
+// The process's root folder under $TMPDIR (or /tmp), made at the first call.
+const std::string& test_temp_root();
+
+// A fresh empty folder inside the root; the caller may remove it early with remove_tree.
+std::string make_temp_dir();
+void remove_tree(const std::string& dir);

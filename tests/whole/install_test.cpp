@@ -1,0 +1,144 @@
+// The install of this build into a fresh prefix: the program, its man page, desktop entry
+// and icon where a Linux system looks for them, each checked for what it must hold.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "png_read.h"
+#include "run_program.h"
+
+namespace {
+
+struct Install {
+  RunResult run;
+  std::string prefix;
+};
+
+// One install per test program, into a folder under the tests' temporary root.
+const Install& installed()
+{
+  static const Install install = [] {
+    Install i;
+    i.prefix = make_temp_dir();
+    RunOptions options;
+    options.unset_env = {"DESTDIR"};
+    options.args = {"--install", LSQLAB_BINARY_DIR, "--prefix", i.prefix};
+    i.run = run_program(CMAKE_COMMAND, options);
+    return i;
+  }();
+  return install;
+}
+
+std::string installed_path(const std::string& relative) { return installed().prefix + "/" + relative; }
+
+bool have_program(const char* path) { return access(path, X_OK) == 0; }
+
+RunResult shell(const std::string& command)
+{
+  RunOptions options;
+  options.args = {"-c", command};
+  return run_program("/bin/sh", options);
+}
+
+TEST(Install, PutsTheProgramWhereItRuns)
+{
+  ASSERT_EQ(installed().run.exit_code, 0) << installed().run.out << installed().run.err;
+  const std::string exe = installed_path("bin/lsqlab");
+  ASSERT_TRUE(have_program(exe.c_str()));
+  RunOptions options;
+  options.args = {"--version"};
+  const RunResult run = run_program(exe, options);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out, run_lsqlab(options).out);
+}
+
+TEST(Install, ManPageHasItsSectionsAndEveryVariable)
+{
+  ASSERT_EQ(installed().run.exit_code, 0);
+  const std::string page = read_file(installed_path("share/man/man1/lsqlab.1"));
+  ASSERT_FALSE(page.empty());
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "EXIT STATUS",
+                              "FILES", "EXAMPLES"})
+    EXPECT_NE(page.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << section;
+  for (const char* variable : {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR",
+                               "LSQLAB_HEAP_LIMIT", "LSQLAB_HEAP_FAIL_AT"})
+    EXPECT_NE(page.find(std::string("\n.B ") + variable + "\n"), std::string::npos) << variable;
+  for (const char* file : {"sorry.inf", "lsqlab-page1.png", "lsqlab-page2.png"})
+    EXPECT_NE(page.find(file), std::string::npos) << file;
+  EXPECT_EQ(page.find('@'), std::string::npos) << "a configure placeholder was left in the page";
+}
+
+TEST(Install, ManPageRendersWithoutWarnings)
+{
+  if (!have_program("/usr/bin/man"))
+    GTEST_SKIP() << "man is not installed";
+  ASSERT_EQ(installed().run.exit_code, 0);
+  const RunResult run =
+      shell("MANWIDTH=80 man --warnings -l '" + installed_path("share/man/man1/lsqlab.1") + "'");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("EXIT STATUS"), std::string::npos);
+}
+
+TEST(Install, DesktopEntryRunsInATerminal)
+{
+  ASSERT_EQ(installed().run.exit_code, 0);
+  const std::string path = installed_path("share/applications/lsqlab.desktop");
+  const std::string entry = read_file(path);
+  EXPECT_NE(entry.find("\nExec=lsqlab\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nIcon=lsqlab\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nTerminal=true\n"), std::string::npos);
+  if (!have_program("/usr/bin/desktop-file-validate"))
+    GTEST_SKIP() << "desktop-file-validate is not installed";
+  const RunResult run = shell("desktop-file-validate '" + path + "'");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out + run.err, "");
+}
+
+// The icon is a square cut from plot page 1 as the program draws it, holding the curve
+// (yellow) and sample markers (light magenta), not an empty corner of the page.
+TEST(Install, IconIsASquareOfPlotPageOne)
+{
+  ASSERT_EQ(installed().run.exit_code, 0);
+  const PngImage icon = read_png(installed_path("share/icons/hicolor/256x256/apps/lsqlab.png"));
+  ASSERT_TRUE(icon.ok) << icon.error;
+  ASSERT_EQ(icon.width, 256);
+  ASSERT_EQ(icon.height, 256);
+
+  const std::string dir = make_temp_dir();
+  RunOptions options;
+  options.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}};
+  options.work_dir = dir;
+  ASSERT_EQ(run_lsqlab(options).exit_code, 0);
+  const PngImage page = read_png(dir + "/lsqlab-page1.png");
+  ASSERT_TRUE(page.ok) << page.error;
+
+  auto matches_at = [&](int left, int top) {
+    for (int y = 0; y < icon.height; ++y)
+      for (int x = 0; x < icon.width; ++x)
+        if (icon.rgb[static_cast<size_t>(y * icon.width + x)] !=
+            page.rgb[static_cast<size_t>((top + y) * page.width + left + x)])
+          return false;
+    return true;
+  };
+  bool found = false;
+  for (int top = 0; !found && top + icon.height <= page.height; ++top)
+    for (int left = 0; !found && left + icon.width <= page.width; ++left)
+      found = matches_at(left, top);
+  EXPECT_TRUE(found) << "the icon is no square of plot page 1";
+
+  auto count = [&](uint32_t colour) {
+    int n = 0;
+    for (const uint32_t pixel : icon.rgb)
+      n += pixel == colour;
+    return n;
+  };
+  EXPECT_GT(count(0xFFFF55), 100);  // the curve F
+  EXPECT_GT(count(0xFF55FF), 20);   // the markers
+}
+
+}  // namespace
