@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libpng-dev
+  libsdl2-dev libpng-dev zlib1g-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev liblapack-dev libdeflate-dev
   clang libclang-rt-14-dev

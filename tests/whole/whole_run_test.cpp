@@ -144,7 +144,7 @@ const RunOutput& run_on(bool hercules)
     done[hercules ? 1 : 0] = true;
     const std::string dir = make_temp_dir();
     RunOptions o;
-    o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir},
+    o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSQLAB_PNG_FORM", "raw"},
              {"LSQLAB_ADAPTER", hercules ? "hercules" : "ega"}};
     o.work_dir = dir;
     r.result = run_lsqlab(o);
