@@ -1,7 +1,7 @@
 // One whole plot page of the program, from cleardevice to just before the key wait, on
 // each adapter, with the program's own data: page 1 (F alone) and page 2 (G and F). The
 // page is built from the chart operations in the order the plot page calls them. Then the
-// drawn page shown headless: written as a PNG file, and turned into palette indices. And
+// drawn page shown headless: written as a PNG file in both forms, and turned into palette indices. And
 // the page's PNG encoded in memory in both picture forms: the project's encoder against
 // libpng with zlib (as the picture files are written) and libdeflate.
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "app/variant.h"
@@ -147,16 +148,20 @@ void BM_plot_page(benchmark::State& state, int16_t hercules, int page)
   state.SetLabel(hercules ? "hercules" : "ega");
 }
 
-// The page written as its PNG file, as a headless key wait does (temporary file and rename).
-void BM_page_png(benchmark::State& state, int16_t hercules)
+// The page written as its PNG file in a picture form, as a headless key wait does (encoding,
+// temporary file, one write, the exchange of names over the previous round's file).
+void BM_page_png(benchmark::State& state, int16_t hercules, int16_t display)
 {
   const Series& series = program_series();
   bench_open_graphics(hercules);
   draw_page(series.g, series.f);
+  const int16_t form_before = platform_settings.png_display;
+  platform_settings.png_display = display;
   for (auto _ : state)
     if (write_page_png(platform_settings.png_dir, "lsqlab-bench.png", hercules) != 0)
       state.SkipWithError("the page could not be written");
-  state.SetLabel(hercules ? "hercules" : "ega");
+  platform_settings.png_display = form_before;
+  state.SetLabel(std::string(hercules ? "hercules" : "ega") + (display ? " display" : " raw"));
 }
 
 void BM_page_indices(benchmark::State& state, int16_t hercules)
@@ -344,8 +349,10 @@ BENCHMARK_CAPTURE(BM_plot_page, page2_ega, 0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_plot_page, page1_hercules, 1, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_plot_page, page2_hercules, 1, 2)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_CAPTURE(BM_page_png, ega, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_page_png, hercules, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_page_png, ega_raw, 0, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_page_png, ega_display, 0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_page_png, hercules_raw, 1, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_page_png, hercules_display, 1, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_page_indices, ega, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_page_indices, hercules, 1)->Unit(benchmark::kMicrosecond);
 

@@ -37,7 +37,8 @@ bool draw_pages(const char* lsqlab, const std::string& work_dir)
   posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
   const std::string png_dir = "LSQLAB_PNG_DIR=" + work_dir;
   char screen[] = "LSQLAB_SCREEN=png";
-  char* env[] = {screen, const_cast<char*>(png_dir.c_str()), nullptr};
+  char form[] = "LSQLAB_PNG_FORM=raw";  // the icon is cut in frame-buffer pixels
+  char* env[] = {screen, form, const_cast<char*>(png_dir.c_str()), nullptr};
   char* argv[] = {const_cast<char*>(lsqlab), nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, lsqlab, &files, nullptr, argv, env);

@@ -1,30 +1,19 @@
-// Page 0 of the emulated display memory as palette indices and as a PNG file (libpng).
+// Page 0 of the emulated display memory as palette indices and as a PNG file: the rows
+// packed straight from the display memory, encoded into one buffer, placed with one write.
 #include "platform/png_writer.h"
 
+#include "platform/png_encoder.h"
 #include "platform/safe_file.h"
-#include "platform/video.h"
+#include "platform/settings.h"
 
-#include <png.h>
+#include <errno.h>
 
 #include <array>
 #include <bit>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t EGA_BYTES_PER_ROW = 80;
-constexpr uint32_t HERC_BYTES_PER_ROW = 90;
-constexpr uint32_t HERC_BANK_BYTES = 0x2000;
-
-// Pixels per unit along x and y that make a page fill a 4:3 screen (unit unknown):
-// EGA 640 × 350 → 48:35, Hercules 720 × 348 → 45:29.
-constexpr png_uint_32 EGA_ASPECT_X = 48, EGA_ASPECT_Y = 35;
-constexpr png_uint_32 HERC_ASPECT_X = 45, HERC_ASPECT_Y = 29;
-constexpr int PNG_COMPRESSION_LEVEL = 1;  // zlib's fastest
-// A 2 KiB window and small hash: a quarter of zlib's default memory for files ~10 % larger.
-constexpr int PNG_WINDOW_BITS = 11;
-constexpr int PNG_MEM_LEVEL = 3;
 
 // Byte b of a plane (8 pixels, bit 7 first) spread out: pixel i's bit moved to bit 0 of
 // byte i of a little-endian word (one index a byte), or to bit 0 of nibble i counted from
@@ -49,108 +38,93 @@ constexpr std::array<uint64_t, 256> byte_spread = make_byte_spread();
 constexpr std::array<uint32_t, 256> nibble_spread = make_nibble_spread();
 static_assert(std::endian::native == std::endian::little, "byte_spread is laid out little-endian");
 
-const uint8_t* herc_row(int y)
+// The start of row y of page 0 in the adapter's memory (in each plane, on EGA).
+uint32_t row_start(const VideoLayout& layout, uint32_t y)
 {
-  return video.herc_memory + (y % 4) * HERC_BANK_BYTES + (y / 4) * HERC_BYTES_PER_ROW;
+  return page_start(layout, 0) + static_cast<uint32_t>(pixel_offset(layout, 0, static_cast<int>(y)));
 }
 
-// EGA row y of page 0 as a PNG row of depth 4: 8 pixels from the four planes give 4 bytes.
-void ega_packed_row(int y, uint8_t* out)
+// Hercules rows already are PNG rows of depth 1: handed over where they lie.
+const uint8_t* herc_png_row(void*, uint32_t y, uint8_t*)
 {
-  const uint32_t row = static_cast<uint32_t>(y) * EGA_BYTES_PER_ROW;
-  for (uint32_t column = 0; column < EGA_BYTES_PER_ROW; ++column, out += 4) {
-    const uint32_t at = row + column;
-    const uint32_t packed = nibble_spread[video.ega_planes[0][at]] | nibble_spread[video.ega_planes[1][at]] << 1 |
-                            nibble_spread[video.ega_planes[2][at]] << 2 | nibble_spread[video.ega_planes[3][at]] << 3;
+  return video.herc_memory + row_start(HERC_LAYOUT, y);
+}
+
+// EGA row y as a PNG row of depth 4: 8 pixels from the four planes give 4 bytes.
+const uint8_t* ega_png_row(void*, uint32_t y, uint8_t* scratch)
+{
+  // The plane addresses held in locals: stores into scratch could otherwise alias them.
+  const uint32_t row = row_start(EGA_LAYOUT, y);
+  const uint8_t* plane0 = video.ega_planes[0] + row;
+  const uint8_t* plane1 = video.ega_planes[1] + row;
+  const uint8_t* plane2 = video.ega_planes[2] + row;
+  const uint8_t* plane3 = video.ega_planes[3] + row;
+  for (uint32_t column = 0; column < EGA_LAYOUT.bytes_per_row; ++column) {
+    const uint32_t packed = nibble_spread[plane0[column]] | nibble_spread[plane1[column]] << 1 |
+                            nibble_spread[plane2[column]] << 2 | nibble_spread[plane3[column]] << 3;
     const uint32_t first_pixels_first = __builtin_bswap32(packed);  // PNG rows are big-endian
-    std::memcpy(out, &first_pixels_first, 4);
+    std::memcpy(scratch + 4 * column, &first_pixels_first, 4);
   }
+  return scratch;
 }
 
-// Rows go to libpng packed (EGA depth 4, Hercules depth 1: its memory rows already are),
-// unfiltered and with zlib's fastest level: the pages are large runs of a few colours,
-// where more effort buys a few hundred bytes a page.
-bool write_png_stream(FILE* file, int16_t hercules)
+// The encoder's output, allocated once at the size of the largest picture of either adapter
+// in either form: later pictures reuse it, and only the pages a picture fills are touched.
+uint8_t* picture_buffer()
 {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png)
+  static uint8_t* buffer = nullptr;
+  if (!buffer) {
+    size_t largest = 0;
+    for (const int hercules : {0, 1})
+      for (const int display : {0, 1}) {
+        const PngPicture picture = page_png_picture(static_cast<int16_t>(hercules), static_cast<int16_t>(display));
+        const size_t size = png_encoded_size_max(picture);
+        largest = size > largest ? size : largest;
+      }
+    buffer = static_cast<uint8_t*>(std::malloc(largest));
+  }
+  return buffer;
+}
+
+// The page encoded in the current form and written whole; content points to the adapter flag.
+bool put_page_png(int fd, const void* content)
+{
+  const int16_t hercules = *static_cast<const int16_t*>(content);
+  uint8_t* out = picture_buffer();
+  if (!out) {
+    errno = ENOMEM;
     return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
   }
-  const png_uint_32 width = static_cast<png_uint_32>(page_width(hercules));
-  const png_uint_32 height = static_cast<png_uint_32>(page_height(hercules));
-  const uint32_t* rgb = hercules ? herc_palette_rgb : ega_palette_rgb;
-  const int colours = hercules ? 2 : 16;
-  png_color palette[16];
-  for (int i = 0; i < colours; ++i) {
-    palette[i].red = static_cast<png_byte>(rgb[i] >> 16);
-    palette[i].green = static_cast<png_byte>(rgb[i] >> 8);
-    palette[i].blue = static_cast<png_byte>(rgb[i]);
-  }
-  png_init_io(png, file);
-  png_set_compression_level(png, PNG_COMPRESSION_LEVEL);
-  png_set_compression_window_bits(png, PNG_WINDOW_BITS);
-  png_set_compression_mem_level(png, PNG_MEM_LEVEL);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_IHDR(png, info, width, height, hercules ? 1 : 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, colours);
-  png_set_pHYs(png, info, hercules ? HERC_ASPECT_X : EGA_ASPECT_X, hercules ? HERC_ASPECT_Y : EGA_ASPECT_Y,
-               PNG_RESOLUTION_UNKNOWN);
-  png_write_info(png, info);
-  uint8_t packed[EGA_BYTES_PER_ROW * 4];
-  for (png_uint_32 y = 0; y < height; ++y) {
-    const int row = static_cast<int>(y);
-    if (hercules) {
-      png_write_row(png, herc_row(row));
-      continue;
-    }
-    ega_packed_row(row, packed);
-    png_write_row(png, packed);
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  const PngPicture picture = page_png_picture(hercules, platform_settings.png_display);
+  const size_t length = png_encode(picture, hercules ? herc_png_row : ega_png_row, nullptr, out);
+  return write_whole(fd, out, length);
 }
 
 }  // namespace
 
 void visible_page_indices(int16_t hercules, uint8_t* indices)
 {
-  const int width = page_width(hercules);
-  const int height = page_height(hercules);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* out = indices + y * width;
-    if (hercules) {
-      const uint8_t* row = herc_row(y);
-      for (uint32_t column = 0; column < HERC_BYTES_PER_ROW; ++column, out += 8)
-        std::memcpy(out, &byte_spread[row[column]], 8);
-      continue;
-    }
-    const uint32_t row = static_cast<uint32_t>(y) * EGA_BYTES_PER_ROW;
-    for (uint32_t column = 0; column < EGA_BYTES_PER_ROW; ++column, out += 8) {
+  const VideoLayout& layout = video_layout(hercules);
+  for (uint32_t y = 0; y < static_cast<uint32_t>(layout.height); ++y) {
+    uint8_t* out = indices + y * static_cast<uint32_t>(layout.width);
+    const uint32_t row = row_start(layout, y);
+    for (uint32_t column = 0; column < layout.bytes_per_row; ++column, out += 8) {
       const uint32_t at = row + column;
-      const uint64_t eight = byte_spread[video.ega_planes[0][at]] | byte_spread[video.ega_planes[1][at]] << 1 |
-                             byte_spread[video.ega_planes[2][at]] << 2 | byte_spread[video.ega_planes[3][at]] << 3;
+      const uint64_t eight = hercules ? byte_spread[video.herc_memory[at]]
+                                      : byte_spread[video.ega_planes[0][at]] | byte_spread[video.ega_planes[1][at]] << 1 |
+                                            byte_spread[video.ega_planes[2][at]] << 2 |
+                                            byte_spread[video.ega_planes[3][at]] << 3;
       std::memcpy(out, &eight, 8);
     }
   }
 }
 
-namespace {
-
-// The page's content as the picture file holds it; content points to the adapter flag.
-bool encode_page(std::FILE* file, const void* content)
-{
-  return write_png_stream(file, *static_cast<const int16_t*>(content));
-}
-
-}  // namespace
-
 int write_page_png(const char* dir, const char* name, int16_t hercules)
 {
-  return replace_file(dir, name, encode_page, &hercules);
+  return replace_file(dir, name, put_page_png, &hercules);
+}
+
+int write_shot_png(const char* dir, int16_t hercules, char* name, size_t name_size)
+{
+  return add_numbered_file(dir, "lsqlab-shot-", ".png", put_page_png, &hercules, name, name_size);
 }

@@ -1,15 +1,16 @@
 // The visible page (page 0 of the display memory) as a picture: its pixels as palette
-// indices, the adapters' palettes, and a palette PNG of it carrying the pixel aspect of the
-// 4:3 screens these modes were made for.
+// indices, the adapters' palettes, and a palette PNG file of it in the current picture form
+// (the screen's shape, or the frame buffer pixel for pixel).
 #pragma once
 
+#include "platform/video.h"
+
+#include <cstddef>
 #include <cstdint>
 
-constexpr int16_t EGA_WIDTH = 640;
-constexpr int16_t EGA_HEIGHT = 350;
-constexpr int16_t HERC_WIDTH = 720;
-constexpr int16_t HERC_HEIGHT = 348;
 constexpr uint32_t PAGE_PIXELS_MAX = 720u * 350u;  // room for either adapter's page
+static_assert(PAGE_PIXELS_MAX >= 1u * EGA_LAYOUT.width * EGA_LAYOUT.height &&
+              PAGE_PIXELS_MAX >= 1u * HERC_LAYOUT.width * HERC_LAYOUT.height);
 
 // clang-format off
 // The standard EGA colours as 0xRRGGBB, by colour number.
@@ -35,14 +36,18 @@ inline constexpr uint32_t ega_palette_rgb[16] = {
 inline constexpr uint32_t herc_palette_rgb[2] = {0x000000, 0xFFFFFF};
 // clang-format on
 
-inline int16_t page_width(int16_t hercules) { return hercules ? HERC_WIDTH : EGA_WIDTH; }
-inline int16_t page_height(int16_t hercules) { return hercules ? HERC_HEIGHT : EGA_HEIGHT; }
+inline int16_t page_width(int16_t hercules) { return video_layout(hercules).width; }
+inline int16_t page_height(int16_t hercules) { return video_layout(hercules).height; }
 
 // Fills indices (width × height, row after row) with the colour number of each pixel of
 // page 0: EGA 0–15 from the four planes, Hercules 0 or 1 from its interleaved banks.
 void visible_page_indices(int16_t hercules, uint8_t* indices);
 
-// Writes page 0 as dir/name through a temporary file (platform/safe_file.h), so no
-// half-written picture is ever left under the name. Returns 0, or the errno of the failure;
-// then no earlier picture of that name is left either.
+// Writes page 0 as dir/name in the current picture form through a temporary file
+// (platform/safe_file.h), so no half-written picture is ever left under the name. Returns 0,
+// or the errno of the failure; then no earlier picture of that name is left either.
 int write_page_png(const char* dir, const char* name, int16_t hercules);
+
+// Writes page 0 as the next free dir/lsqlab-shot-N.png (N from 1 up, never overwriting) in
+// the current picture form; 0 and the name written into name, or the errno.
+int write_shot_png(const char* dir, int16_t hercules, char* name, size_t name_size);

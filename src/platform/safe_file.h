@@ -3,10 +3,14 @@
 // to cut the write short. Nothing found at the name is ever followed or written through.
 #pragma once
 
-#include <cstdio>
+#include <cstddef>
 
-// Writes the file's bytes to the open stream; false when that could not be done.
-using FileFiller = bool (*)(std::FILE* file, const void* content);
+// Writes the file's bytes to the open descriptor (write_whole); false, with errno set, when
+// that could not be done.
+using FileFiller = bool (*)(int fd, const void* content);
+
+// Writes all length bytes to fd, going on after a short write. False, errno set, on failure.
+bool write_whole(int fd, const void* bytes, size_t length);
 
 // Writes dir/name through a temporary file created exclusively in dir, then moves it into
 // place: a regular file or a symlink at the name is replaced, anything else there (a
@@ -15,3 +19,10 @@ using FileFiller = bool (*)(std::FILE* file, const void* content);
 // that name, which would pass for this run's. The file's mode is 0666 less the umask.
 // Signals that would end the process or fail the write half-way wait until it is over.
 int replace_file(const char* dir, const char* name, FileFiller fill, const void* content);
+
+// Writes a new file dir/<stem>N<suffix> under the first N from 1 up whose name is free,
+// with the same temporary file and signal safety; whatever lies at a taken name (a file, a
+// link, a directory) is never touched, even when it appears meanwhile. Returns 0 and the
+// file's name (without dir) in name, else the errno of what failed and no file is left.
+int add_numbered_file(const char* dir, const char* stem, const char* suffix, FileFiller fill, const void* content,
+                      char* name, size_t name_size);

@@ -133,6 +133,20 @@ void read_screen()
     reject_setting("LSQLAB_SCREEN", value, "auto, window or png");
 }
 
+// Pictures in the screen's shape (blocks of whole pixels) or the frame buffer as it is.
+void read_png_form()
+{
+  const char* value = setting_value("LSQLAB_PNG_FORM", "display or raw");
+  if (!value)
+    return;
+  if (std::strcmp(value, "display") == 0)
+    platform_settings.png_display = 1;
+  else if (std::strcmp(value, "raw") == 0)
+    platform_settings.png_display = 0;
+  else
+    reject_setting("LSQLAB_PNG_FORM", value, "display or raw");
+}
+
 void read_heap()
 {
   static constexpr const char* byte_count = "a byte count from 0 to 4294967295";
@@ -167,6 +181,7 @@ void platform_start()
   read_screen();
   if (const char* value = setting_value("LSQLAB_PNG_DIR", "a directory"))
     platform_settings.png_dir = value;
+  read_png_form();
   read_heap();
   check_picture_directory();
   terminal_prepare();

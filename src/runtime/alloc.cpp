@@ -80,16 +80,17 @@ char* dup_string(const char* text)
   return copy;
 }
 
-// The report's text with DOS line ends, as the file holds it.
-static bool put_dos_lines(std::FILE* file, const void* content)
+// The report's text with DOS line ends, as the file holds it, in one write.
+static bool put_dos_lines(int fd, const void* content)
 {
+  char lines[2 * SCRATCH_BLOCK_BYTES];  // every character a line end at most
+  size_t length = 0;
   for (const char* p = static_cast<const char*>(content); *p; ++p) {
-    if (*p == '\n' && std::fputc('\r', file) == EOF)
-      return false;
-    if (std::fputc(*p, file) == EOF)
-      return false;
+    if (*p == '\n')
+      lines[length++] = '\r';
+    lines[length++] = *p;
   }
-  return true;
+  return write_whole(fd, lines, length);
 }
 
 [[noreturn]] void report_shortage(const char* format, ...)

@@ -26,7 +26,7 @@ TEST(GraphicsDemo, DrawsItsCardOnEachAdapter) {
     SCOPED_TRACE(hercules ? "Hercules" : "EGA");
     const std::string dir = make_temp_dir();
     RunOptions options;
-    options.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir},
+    options.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSQLAB_PNG_FORM", "raw"},
                    {"LSQLAB_ADAPTER", hercules ? "hercules" : "ega"}};
     const RunResult run = run_program(demo_path(), options);
     EXPECT_EQ(run.exit_code, 0) << run.err;

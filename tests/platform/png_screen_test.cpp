@@ -33,10 +33,13 @@ constexpr uint32_t EGA_COLOURS[16] = {
 
 const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
 
-struct AdapterCase {
+struct FormCase {
   const char* adapter;
-  int width;
+  const char* form;  // LSQLAB_PNG_FORM, null for the default
+  int width;         // frame-buffer pixels
   int height;
+  int block_x;       // picture pixels a frame-buffer pixel covers
+  int block_y;
   uint32_t phys_x;
   uint32_t phys_y;
 };
@@ -47,15 +50,24 @@ uint32_t expected_colour(bool hercules, int x, int y)
   return hercules ? (probe_herc_lit(x, y) ? 0xFFFFFFu : 0u) : EGA_COLOURS[probe_ega_colour(x, y)];
 }
 
-TEST(PngScreen, EveryWaitWritesThePageInItsColoursAndAspect)
+// Raw pictures are the frame buffer with the screen's pixel aspect; display pictures (the
+// default) give each of its pixels a block of one colour, in square pixels.
+TEST(PngScreen, EveryWaitWritesThePageInItsColoursAndShape)
 {
-  const AdapterCase cases[] = {{"ega", 640, 350, 48, 35}, {"hercules", 720, 348, 45, 29}};
+  const FormCase cases[] = {
+      {"ega", "raw", 640, 350, 1, 1, 48, 35},
+      {"hercules", "raw", 720, 348, 1, 1, 45, 29},
+      {"ega", nullptr, 640, 350, 3, 4, 1, 1},
+      {"hercules", "display", 720, 348, 2, 3, 1, 1},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.adapter);
+    SCOPED_TRACE(std::string(c.adapter) + " " + (c.form ? c.form : "default"));
     const bool hercules = std::strcmp(c.adapter, "hercules") == 0;
     const std::string dir = make_temp_dir();
     RunOptions options;
     options.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSQLAB_ADAPTER", c.adapter}};
+    if (c.form)
+      options.env.emplace_back("LSQLAB_PNG_FORM", c.form);
     options.args = {"2", "screen"};
     const RunResult run = run_program(key_probe_path(), options);
     EXPECT_EQ(run.exit_code, 0);
@@ -71,8 +83,8 @@ TEST(PngScreen, EveryWaitWritesThePageInItsColoursAndAspect)
     for (const char* name : {"/lsqlab-page1.png", "/lsqlab-page2.png"}) {
       const PngImage image = read_png(dir + name);
       ASSERT_TRUE(image.ok) << image.error;
-      EXPECT_EQ(image.width, c.width);
-      EXPECT_EQ(image.height, c.height);
+      ASSERT_EQ(image.width, c.width * c.block_x);
+      ASSERT_EQ(image.height, c.height * c.block_y);
       EXPECT_TRUE(image.has_palette);
       EXPECT_EQ(image.palette.size(), hercules ? 2u : 16u);
       EXPECT_TRUE(image.has_phys);
@@ -82,7 +94,8 @@ TEST(PngScreen, EveryWaitWritesThePageInItsColoursAndAspect)
       int wrong = 0;
       for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-          wrong += image.rgb[static_cast<size_t>(y * image.width + x)] != expected_colour(hercules, x, y);
+          wrong += image.rgb[static_cast<size_t>(y * image.width + x)] !=
+                   expected_colour(hercules, x / c.block_x, y / c.block_y);
       EXPECT_EQ(wrong, 0);
     }
     remove_tree(dir);

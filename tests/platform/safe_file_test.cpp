@@ -21,12 +21,13 @@ namespace {
 const char* const NEW_CONTENT = "the new file\n";
 const std::string OUTSIDE_CONTENT = "a file of someone else's\n";
 
-bool put_text(std::FILE* file, const void* content)
+bool put_text(int fd, const void* content)
 {
-  return std::fputs(static_cast<const char*>(content), file) != EOF;
+  const char* text = static_cast<const char*>(content);
+  return write_whole(fd, text, std::strlen(text));
 }
 
-bool fail_full(std::FILE*, const void*)
+bool fail_full(int, const void*)
 {
   errno = ENOSPC;
   return false;
@@ -34,11 +35,11 @@ bool fail_full(std::FILE*, const void*)
 
 // Raises the signal in the middle of the write, then finishes it.
 int signal_to_raise = 0;
-bool put_text_raising(std::FILE* file, const void* content)
+bool put_text_raising(int fd, const void* content)
 {
-  const bool half = std::fputs("half ", file) != EOF;
+  const bool half = write_whole(fd, "half ", 5);
   raise(signal_to_raise);
-  return half && put_text(file, content);
+  return half && put_text(fd, content);
 }
 
 void write_text(const std::string& path, const std::string& text)

@@ -23,6 +23,8 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
       {"LSQLAB_ADAPTER", "vga", "ega or hercules"},
       {"LSQLAB_ADAPTER", "EGA", "ega or hercules"},
       {"LSQLAB_SCREEN", "x11", "auto, window or png"},
+      {"LSQLAB_PNG_FORM", "square", "display or raw"},
+      {"LSQLAB_PNG_FORM", "Raw", "display or raw"},
       {"LSQLAB_HEAP_LIMIT", "12k", "byte count"},
       {"LSQLAB_HEAP_LIMIT", "-1", "byte count"},
       {"LSQLAB_HEAP_LIMIT", " 100", "byte count"},
@@ -35,6 +37,7 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
       {"LSQLAB_ADAPTER", "", "ega or hercules"},
       {"LSQLAB_SCREEN", "", "auto, window or png"},
       {"LSQLAB_PNG_DIR", "", "a directory"},
+      {"LSQLAB_PNG_FORM", "", "display or raw"},
       {"LSQLAB_HEAP_LIMIT", "", "byte count"},
       {"LSQLAB_HEAP_FAIL_AT", "", "request number"},
   };
@@ -96,16 +99,19 @@ TEST(Settings, AcceptedValuesAreRead)
   setenv("LSQLAB_ADAPTER", "hercules", 1);
   setenv("LSQLAB_SCREEN", "png", 1);
   setenv("LSQLAB_PNG_DIR", "/some/dir", 1);
+  setenv("LSQLAB_PNG_FORM", "raw", 1);
   setenv("LSQLAB_HEAP_LIMIT", "4294967295", 1);
   setenv("LSQLAB_HEAP_FAIL_AT", "17", 1);
   platform_start();
   EXPECT_EQ(platform_settings.hercules, 1);
   EXPECT_EQ(platform_settings.screen, ScreenKind::png);
   EXPECT_STREQ(platform_settings.png_dir, "/some/dir");
+  EXPECT_EQ(platform_settings.png_display, 0);
   EXPECT_EQ(platform_settings.heap_limited, 1);
   EXPECT_EQ(platform_settings.heap_limit, 4294967295u);
   EXPECT_EQ(platform_settings.heap_fail_at, 17u);
-  for (const char* name : {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR", "LSQLAB_HEAP_LIMIT", "LSQLAB_HEAP_FAIL_AT"})
+  for (const char* name : {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR", "LSQLAB_PNG_FORM", "LSQLAB_HEAP_LIMIT",
+                           "LSQLAB_HEAP_FAIL_AT"})
     unsetenv(name);
   platform_settings = saved;
 }

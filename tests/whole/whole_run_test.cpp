@@ -1,6 +1,7 @@
 // The whole program run headless on both adapters: exit code, the printed reports against
-// their literal text, and the two page pictures checked pixel by pixel against the grid,
-// curves and markers worked out here from the fitted model and the page layout rules.
+// their literal text, and the curves and markers of the two page pictures (raw form) where
+// the fitted model and the page layout rules put them, worked out here apart from the
+// program; the golden pictures (golden_test.cpp) hold every other pixel.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -144,7 +145,7 @@ const RunOutput& run_on(bool hercules)
     done[hercules ? 1 : 0] = true;
     const std::string dir = make_temp_dir();
     RunOptions o;
-    o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir},
+    o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSQLAB_PNG_FORM", "raw"},
              {"LSQLAB_ADAPTER", hercules ? "hercules" : "ega"}};
     o.work_dir = dir;
     r.result = run_lsqlab(o);
@@ -180,141 +181,44 @@ bool in_band(const Page& p, const double* s, int x, int y)
   return y >= lo && y <= hi;
 }
 
-bool on_grid(const Page& p, int x, int y)
+// The markers sit where the samples' values put them: every ring pixel in the marker colour
+// on EGA, cleared on Hercules (colour 13 is dark there).
+void check_markers(const Page& p, const PagePicture& pic, bool hercules)
 {
-  const bool row_line = (y - FRAME_TOP) % p.y_tick == 0 && y >= FRAME_TOP && y <= p.frame_bottom() &&
-                        x >= FRAME_LEFT && x <= FRAME_RIGHT;
-  const bool column_line = (x - FRAME_LEFT) % X_TICK == 0 && x >= FRAME_LEFT && x <= FRAME_RIGHT &&
-                           y >= FRAME_TOP && y <= p.frame_bottom();
-  return row_line || column_line;
+  for (const auto& [x, y] : marker_pixels(p))
+    EXPECT_EQ(pic.at(x, y), hercules ? 0 : 13) << "marker pixel " << x << "," << y;
 }
 
-// Texts lie left of the frame (Y labels), in the band under it (X labels) or in the title band.
-bool in_text_area(const Page& p, int x, int y)
+// Each curve passes through the row its value gives in every frame column, unless a marker
+// covers it there or G, extending its run back into the column while tracing the next, does.
+void check_curves(const Page& p, const PagePicture& pic, bool two_curves, bool hercules)
 {
-  return (x < FRAME_LEFT - 5 && y >= FRAME_TOP - 14 && y <= p.frame_bottom() + 8) ||
-         (y >= p.frame_bottom() && y < p.frame_bottom() + 21) || y >= 328;
-}
-
-int ink_in(const PagePicture& pic, int x0, int x1, int y0, int y1, int ink)
-{
-  int n = 0;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = std::max(x0, 0); x <= std::min(x1, pic.width - 1); ++x)
-      n += pic.at(x, y) == ink;
-  return n;
-}
-
-// Every label box and the title band carry ink; the title is centred.
-void check_texts(const Page& p, const PagePicture& pic, int ink)
-{
-  for (int i = 0; i <= p.y_count; ++i) {
-    const int line = p.frame_bottom() - i * p.y_tick;
-    EXPECT_GT(ink_in(pic, 0, FRAME_LEFT - 6, line - 6, line, ink), 0) << "Y label " << i;
-  }
-  for (int i = 0; i <= 10; ++i) {
-    const int x = FRAME_LEFT + i * X_TICK;
-    EXPECT_GT(ink_in(pic, x - 16, x + 16, p.frame_bottom() + 7, p.frame_bottom() + 13, ink), 0)
-        << "X label " << i;
-  }
-  int left = pic.width;
-  int right = -1;
-  for (int y = 328; y < pic.height; ++y)
-    for (int x = 0; x < pic.width; ++x)
-      if (pic.at(x, y) == ink) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-  ASSERT_GE(right, 0) << "no title";
-  EXPECT_NEAR((left + right) / 2.0, (pic.width - 1) / 2.0, 8.0);
-  EXPECT_GT(right - left, 150);
-}
-
-void check_ega_page(const Page& p, const PagePicture& pic, bool two_curves)
-{
-  ASSERT_TRUE(pic.ok);
-  ASSERT_EQ(pic.width, 640);
-  ASSERT_EQ(pic.height, 350);
   const auto ring = marker_pixels(p);
-  for (int y = 0; y < pic.height; ++y) {
-    for (int x = 0; x < pic.width; ++x) {
-      const int c = pic.at(x, y);
-      const bool marker = ring.count({x, y}) != 0;
-      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y << " colour " << c);
-      if (marker) {
-        ASSERT_EQ(c, 13);
-        continue;
-      }
-      switch (c) {
-        case 0:
-          ASSERT_FALSE(on_grid(p, x, y));
-          break;
-        case 8:
-          ASSERT_TRUE(on_grid(p, x, y));
-          break;
-        case 12:
-          ASSERT_TRUE(two_curves && in_band(p, p.series1, x, y));
-          break;
-        case 14:
-          ASSERT_TRUE(in_band(p, p.series2, x, y));
-          break;
-        case 15:
-          ASSERT_TRUE(in_text_area(p, x, y));
-          break;
-        default:
-          FAIL() << "unexpected colour";
-      }
-    }
-  }
-  // Each curve passes through its own row in every frame column, unless a marker covers
-  // it there or G, extending its run back into the column while tracing the next, does.
   for (int c = 0; c <= FRAME_RIGHT - FRAME_LEFT; ++c) {
     const int x = FRAME_LEFT + c;
     const int fy = value_row(p, column_value(p.series2, c));
     const int f = pic.at(x, fy);
-    EXPECT_TRUE(f == 14 || f == 13 || (two_curves && f == 12 && in_band(p, p.series1, x, fy)))
-        << "F in column " << x;
+    if (hercules) {
+      if (ring.count({x, fy}) == 0 && !(two_curves && in_band(p, p.series1, x, fy))) {
+        EXPECT_EQ(f, 1) << "F in column " << x;
+      }
+      continue;
+    }
+    EXPECT_TRUE(f == 14 || f == 13 || (two_curves && f == 12 && in_band(p, p.series1, x, fy))) << "F in column " << x;
     if (two_curves) {
       const int g = pic.at(x, value_row(p, column_value(p.series1, c)));
       EXPECT_TRUE(g == 12 || g == 14 || g == 13) << "G in column " << x;
     }
   }
-  check_texts(p, pic, 15);
 }
 
-// Hercules: only colours of mask 0x3333 are lit: grid and labels (15) and F (14); G (12)
-// and the markers (13) clear what they cover.
-void check_hercules_page(const Page& p, const PagePicture& pic, bool two_curves)
+void check_page(const Page& p, const PagePicture& pic, bool two_curves, bool hercules)
 {
   ASSERT_TRUE(pic.ok);
-  ASSERT_EQ(pic.width, 720);
-  ASSERT_EQ(pic.height, 348);
-  const auto ring = marker_pixels(p);
-  for (int y = 0; y < pic.height; ++y) {
-    for (int x = 0; x < pic.width; ++x) {
-      const int c = pic.at(x, y);
-      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y << " colour " << c);
-      ASSERT_TRUE(c == 0 || c == 1);
-      const bool marker = ring.count({x, y}) != 0;
-      const bool g_curve = two_curves && in_band(p, p.series1, x, y);
-      const bool f_curve = in_band(p, p.series2, x, y);
-      if (marker) {
-        ASSERT_EQ(c, 0);
-      } else if (c == 1) {
-        ASSERT_TRUE(on_grid(p, x, y) || f_curve || in_text_area(p, x, y));
-      } else if (on_grid(p, x, y)) {
-        ASSERT_TRUE(g_curve || f_curve);
-      }
-    }
-  }
-  for (int c = 0; c <= FRAME_RIGHT - FRAME_LEFT; ++c) {
-    const int x = FRAME_LEFT + c;
-    const int y = value_row(p, column_value(p.series2, c));
-    if (ring.count({x, y}) == 0 && !(two_curves && in_band(p, p.series1, x, y))) {
-      EXPECT_EQ(pic.at(x, y), 1) << "F in column " << x;
-    }
-  }
-  check_texts(p, pic, 1);
+  ASSERT_EQ(pic.width, hercules ? 720 : 640);
+  ASSERT_EQ(pic.height, hercules ? 348 : 350);
+  check_markers(p, pic, hercules);
+  check_curves(p, pic, two_curves, hercules);
 }
 
 Page page_one() { return {numbers().f, numbers().f, 39, 7}; }
@@ -334,19 +238,19 @@ TEST(WholeRun, PrintsBothReportsAndEndsNormally)
 TEST(WholeRun, PageOneShowsTheModelWithTheSampleMarkers)
 {
   EXPECT_EQ(value_row(page_one(), numbers().f[0]), 290);  // F(0) = 0.1646, 69 rows below 0.2
-  check_ega_page(page_one(), run_on(false).page[0], false);
+  check_page(page_one(), run_on(false).page[0], false, false);
 }
 
 TEST(WholeRun, PageTwoShowsInterpolantAndModel)
 {
   EXPECT_EQ(value_row(page_two(), 0.16), 298 - 34);  // the first sample on the tick above 0.14
-  check_ega_page(page_two(), run_on(false).page[1], true);
+  check_page(page_two(), run_on(false).page[1], true, false);
 }
 
-TEST(WholeRun, HerculesPagesFollowTheColourRule)
+TEST(WholeRun, HerculesPagesShowTheSameCurvesAndMarkers)
 {
-  check_hercules_page(page_one(), run_on(true).page[0], false);
-  check_hercules_page(page_two(), run_on(true).page[1], true);
+  check_page(page_one(), run_on(true).page[0], false, true);
+  check_page(page_two(), run_on(true).page[1], true, true);
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ class WindowRunTest : public ::testing::Test {
 TEST_F(WindowRunTest, ShowsPageOneAsThePngRunAndKeysLeadToTheNormalEnd)
 {
   RunOptions o;
-  o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}};
+  o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSQLAB_PNG_FORM", "raw"}};
   o.work_dir = dir;
   ASSERT_EQ(run_lsqlab(o).exit_code, 0);
   const PagePicture page1 = read_page_png(dir + "/lsqlab-page1.png", false);
