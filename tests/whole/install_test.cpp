@@ -111,7 +111,7 @@ TEST(Install, IconIsASquareOfPlotPageOne)
 
   const std::string dir = make_temp_dir();
   RunOptions options;
-  options.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}};
+  options.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_FORM", "raw"}, {"LSQLAB_PNG_DIR", dir}};
   options.work_dir = dir;
   ASSERT_EQ(run_lsqlab(options).exit_code, 0);
   const PngImage page = read_png(dir + "/lsqlab-page1.png");
