@@ -68,8 +68,11 @@ class TextTest : public ::testing::Test {
   uint8_t mono[TEXT_ROWS * 90 + CANARY_BYTES] = {};
   uint8_t planes[4 * PLANE_BYTES_EGA + CANARY_BYTES] = {};
   uint8_t image[SCRATCH_BLOCK_BYTES + CANARY_BYTES] = {};
+  uint8_t* program_image = nullptr;
 
   void SetUp() override { use(Adapter::ega); }
+  // The program's image block comes back once the guarded one has stood in for it.
+  void TearDown() override { alloc_state.row_image_buf = program_image; }
 
   // graphics opened for the adapter by the program's own set-up, its row buffers and image
   // block swapped for the canary-guarded ones here; the screen cleared.
@@ -80,6 +83,8 @@ class TextTest : public ::testing::Test {
     g.text_rows_mono = mono;
     for (int k = 0; k < 4; ++k)
       g.text_rows_plane[k] = g.hercules ? nullptr : planes + k * PLANE_BYTES_EGA;
+    if (alloc_state.row_image_buf != image)
+      program_image = alloc_state.row_image_buf;
     alloc_state.row_image_buf = image;
     std::fill(std::begin(mono), std::end(mono), CANARY);
     std::fill(std::begin(planes), std::end(planes), CANARY);
