@@ -18,8 +18,8 @@ const char* const label_text = "0.16";
 const char* const plain_text =
     "The quick brown fox jumps over the lazy dog 0123456789 THE QUICK BROWN FOX JUMPS";
 
-// One text measured (mode 1) or drawn (mode 0) at a fixed place; throughput in text bytes.
-void run_markup(benchmark::State& state, const char* text, int16_t hercules, int16_t mode)
+// One text measured or drawn at a fixed place; throughput in text bytes.
+void run_markup(benchmark::State& state, const char* text, int16_t hercules, MarkupMode mode)
 {
   bench_open_graphics(hercules);
   set_draw_color(15);
@@ -35,11 +35,11 @@ void run_markup(benchmark::State& state, const char* text, int16_t hercules, int
 
 void BM_measure(benchmark::State& state, const char* text, int16_t hercules)
 {
-  run_markup(state, text, hercules, 1);
+  run_markup(state, text, hercules, MarkupMode::measure);
 }
 void BM_draw(benchmark::State& state, const char* text, int16_t hercules)
 {
-  run_markup(state, text, hercules, 0);
+  run_markup(state, text, hercules, MarkupMode::draw);
 }
 
 }  // namespace

@@ -1,141 +1,68 @@
-// One whole plot page of the program, from cleardevice to just before the key wait, on
-// each adapter, with the program's own data: page 1 (F alone) and page 2 (G and F). The
-// page is built from the chart operations in the order the plot page calls them. Then the
-// drawn page shown headless: written as a PNG file in both forms, and turned into palette indices. And
-// the page's PNG encoded in memory in both picture forms: the project's encoder against
-// libpng with zlib (as the picture files are written) and libdeflate.
+// One whole plot page of the program, drawn by draw_plot_page (the page without its key
+// wait), on each adapter, with the program's own data: page 1 (F alone) and page 2 (G and
+// F). Then the drawn page shown headless: written as a PNG file in both forms, and turned into
+// palette indices. And the page's PNG encoded in memory in both picture forms: the project's
+// encoder against libpng with zlib (as the picture files are written) and libdeflate.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <png.h>
 
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "app/driver.h"
 #include "app/variant.h"
+#include "chart/page.h"
 #include "chart/plot.h"
-#include "chart/trace.h"
 #include "graphics/graph.h"
-#include "graphics/primitives.h"
 #include "graphics_setup.h"
-#include "numeric/interpolation.h"
 #include "numeric/least_squares.h"
-#include "numeric/svd.h"
 #include "platform/graphics_kernel.h"
 #include "platform/cp866.h"
 #include "platform/png_encoder.h"
 #include "platform/png_writer.h"
 #include "platform/settings.h"
 #include "platform/video.h"
-#include "text/output.h"
 
 namespace {
 
 constexpr int16_t STEPS = 160;
 constexpr auto function_label = cp866(" y = F");
-constexpr int8_t MARKER_DY[5] = {-2, -1, 0, 1, 2};
-constexpr int8_t MARKER_DX[5] = {-1, -2, -3, -2, -1};
-constexpr uint8_t MARKER_PATTERN[5] = {0xE0, 0x88, 0x82, 0x88, 0xE0};
 
 struct Series {
   double g[STEPS + 1];
   double f[STEPS + 1];
 };
 
-// The nodes, the fitted coefficients and both tabulated series, as the driver makes them.
+// The nodes, the fitted coefficients, both tabulated series and the markers, made by the
+// driver's own steps (the fit and the table without their printed reports).
 const Series& program_series()
 {
   static Series series;
   static bool made = false;
   if (made)
     return series;
-  VariantState& s = variant_state;
-  s.x_min = 0.0;
-  s.x_max = variant_data.x_end;
-  for (int i = 0; i < node_count; ++i)
-    s.nodes[i] = i;
-  linear_slopes(s.nodes, variant_data.samples, s.slopes, node_count - 1);
-  double a[node_count * coefficient_count], u[node_count * coefficient_count];
-  double w[coefficient_count], v[coefficient_count * coefficient_count], work[coefficient_count];
-  for (int j = 0; j < coefficient_count; ++j) {
-    s.coefficients[0] = s.coefficients[1] = 0.0;
-    s.coefficients[j] = 1.0;
-    for (int i = 0; i < node_count; ++i)
-      a[i * coefficient_count + j] = fit_model(s.nodes[i]);
-  }
-  int16_t status = 0;
-  svd(a, w, 1, u, 1, v, work, node_count, coefficient_count, &status);
-  sv_solve(u, w, v, variant_data.samples, node_count, coefficient_count, sv_tolerance,
-           s.coefficients);
-  for (int i = 0; i <= STEPS; ++i) {
-    const double x = i / 16.0;
-    series.g[i] = linear_eval(x, s.nodes, variant_data.samples, s.slopes, node_count - 1);
-    series.f[i] = fit_model(x);
-  }
-  plot_state.sample_markers = {node_count, variant_data.marker_color, s.nodes, variant_data.samples};
+  prepare_nodes();
+  LeastSquaresFit fit;
+  compute_fit(node_count, coefficient_count, fit);
+  release_fit(fit);
+  tabulate(series.g, series.f);
+  plot_state.sample_markers = {node_count, variant_data.marker_color, variant_state.nodes,
+                               variant_data.samples};
   made = true;
   return series;
 }
 
-void trace_curves(const double* series1, const double* series2)
-{
-  const PlotState& p = plot_state;
-  const double h = 10.0 / STEPS;
-  const double inv = STEPS / 10.0;
-  double values[SERIES_COUNT] = {};
-  for (int16_t c = 0; c < p.column_count; ++c) {
-    const double t = (c - p.x_origin_px) * p.x_units_per_px + p.x_origin;
-    int j = static_cast<int>(std::floor(t * inv));
-    j = j < 0 ? 0 : (j >= STEPS - 1 ? STEPS - 1 : j);
-    const double f = (t - j * h) / h;
-    values[0] = series1[j] + (series1[j + 1] - series1[j]) * f;
-    values[1] = series2[j] + (series2[j + 1] - series2[j]) * f;
-    plot_trace(c, values);
-  }
-}
-
+// The program's own page drawing, with the driver's arguments.
 void draw_page(const double* series1, const double* series2)
 {
-  cleardevice();
-  const int16_t entry_color = graph_state.logical_color;
-  set_draw_color(15);
-  plot_reset();
-  plot_set_x_axis(0.0, 10.0, 130, 600);
-  double lo = series1[0], hi = series1[0];
-  for (int j = 0; j <= STEPS; ++j)
-    for (const double v : {series1[j], series2[j]}) {
-      if (v < lo)
-        lo = v;
-      else if (v > hi)
-        hi = v;
-    }
-  if (hi - lo < 0.01)
-    hi = lo + 0.01;
-  plot_set_y_axis(lo, hi, 26, 306);
-  plot_draw_axes(graph_state.hercules ? 15 : 8, 15);
-
-  char title[200];
-  std::snprintf(title, sizeof title, "%s%1i.  %s%s(%s)%s", plot_state.title_variant_word,
-                variant_data.variant, plot_state.title_caption, function_label.bytes, "x", "");
-  const int16_t width = text_width(title);
-  text_at(static_cast<int16_t>((graph_state.max_x - width) / 2), 328, title);
-
-  plot_series_color(0, variant_data.series1_color);
-  plot_series_color(1, variant_data.series2_color);
-  trace_curves(series1, series2);
-  const SampleMarkers& m = plot_state.sample_markers;
-  set_draw_color(m.color);
-  for (int16_t i = 0; i < m.count; ++i) {
-    const auto column = static_cast<int16_t>(plot_state.frame_left + plot_state.x_origin_px +
-                                             std::trunc((m.x[i] - plot_state.x_origin) /
-                                                        plot_state.x_units_per_px));
-    stamp_pattern(column, plot_value_row(m.y[i]), MARKER_DX, MARKER_DY, MARKER_PATTERN, 5);
-  }
-  set_draw_color(entry_color);
+  draw_plot_page(variant_data.variant, variant_state.x_min, variant_state.x_max, series1,
+                 series2, STEPS, "x", function_label.bytes, -1, variant_data.series1_color,
+                 variant_data.series2_color);
 }
 
 void BM_plot_page(benchmark::State& state, int16_t hercules, int page)

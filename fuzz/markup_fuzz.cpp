@@ -150,12 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   before = video;
   int16_t mx = x, my = y;
-  render_markup(&mx, &my, text.data(), 1);
+  render_markup(&mx, &my, text.data(), MarkupMode::measure);
   if (std::memcmp(&before, &video, sizeof video) != 0)
     fail("measuring changed the screen", x, y, text.data(), -1, -1);
 
   int16_t dx = x, dy = y;
-  render_markup(&dx, &dy, text.data(), 0);
+  render_markup(&dx, &dy, text.data(), MarkupMode::draw);
   if (dx != mx || dy != my) {
     std::fprintf(stderr, "measured end (%d, %d), drawn end (%d, %d)\n", mx, my, dx, dy);
     fail("measured and drawn end positions differ", x, y, text.data(), -1, -1);

@@ -12,23 +12,27 @@
 namespace {
 
 // clang-format off
-constexpr int8_t MARK_DX[5] = {-3, -3, -3, -3, -3};
-constexpr int8_t MARK_DY[5] = {-2, -1,  0,  1,  2};
-constexpr uint8_t DIAMOND[5] = {
-  0x10,  // ...#....
-  0x38,  // ..###...
-  0x7C,  // .#####..
-  0x38,  // ..###...
-  0x10,  // ...#....
+constexpr const char* DIAMOND_PICTURE[] = {
+  "...#...",
+  "..###..",
+  ".#####.",
+  "..###..",
+  "...#...",
 };
-constexpr uint8_t CROSS[5] = {
-  0x44,  // .#...#..
-  0x28,  // ..#.#...
-  0x10,  // ...#....
-  0x28,  // ..#.#...
-  0x44,  // .#...#..
+constexpr const char* CROSS_PICTURE[] = {
+  ".#...#.",
+  "..#.#..",
+  "...#...",
+  "..#.#..",
+  ".#...#.",
 };
 // clang-format on
+constexpr StampShape DIAMOND = stamp_shape(DIAMOND_PICTURE, 3, 2);
+constexpr StampShape CROSS = stamp_shape(CROSS_PICTURE, 3, 2);
+
+void stamp(int16_t x, int16_t y, const StampShape& shape) {
+  stamp_pattern(x, y, shape.dx, shape.dy, shape.pattern, shape.rows);
+}
 
 void draw_frame() {
   const GraphState& g = graph_state;
@@ -67,10 +71,10 @@ void draw_markers() {
     set_draw_color(static_cast<int16_t>(9 + i % 7));
     const auto x = static_cast<int16_t>(40 + i * 30);
     const auto y = static_cast<int16_t>(g.max_y - 90 + i * 4);
-    stamp_pattern(x, y, MARK_DX, MARK_DY, i % 2 ? CROSS : DIAMOND, 5);
+    stamp(x, y, i % 2 ? CROSS : DIAMOND);
   }
   set_draw_color(12);
-  stamp_pattern(1, 1, MARK_DX, MARK_DY, DIAMOND, 5);  // cut by the top-left corner
+  stamp(1, 1, DIAMOND);  // cut by the top-left corner
 }
 
 }  // namespace

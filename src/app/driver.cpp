@@ -35,15 +35,30 @@ void fit_or_end()
     terminate(7);
 }
 
+// The grid x_min, x_min + dx, ... by repeated addition, as the original steps through it.
+static double grid_step()
+{
+  return (variant_state.x_max - variant_state.x_min) /
+         static_cast<double>(variant_data.table_steps);
+}
+
 void tabulate(double* g, double* f)
 {
-  const double dx =
-      (variant_state.x_max - variant_state.x_min) / static_cast<double>(variant_data.table_steps);
+  const double dx = grid_step();
   double x = variant_state.x_min;
   for (int i = 0; i <= variant_data.table_steps; ++i) {
     g[i] = linear_eval(x, variant_state.nodes, variant_data.samples, variant_state.slopes,
                        last_node);
     f[i] = fit_model(x);
+    x = dx + x;
+  }
+}
+
+void print_table(const double* g, const double* f)
+{
+  const double dx = grid_step();
+  double x = variant_state.x_min;
+  for (int i = 0; i <= variant_data.table_steps; ++i) {
     if (i % variant_data.print_step == 0)
       cprintf("%34.1lf%10.4lf%10.4lf\n", x, g[i], f[i]);
     x = dx + x;
@@ -62,6 +77,7 @@ void tabulate(double* g, double* f)
   auto* g = static_cast<double*>(guarded_alloc(series_bytes));
   auto* f = static_cast<double*>(guarded_alloc(series_bytes));
   tabulate(g, f);
+  print_table(g, f);
   wait_key();
 
   SampleMarkers& markers = plot_state.sample_markers;

@@ -9,5 +9,7 @@
 void prepare_nodes();
 // The least-squares fit with its report; a failed decomposition ends the run with code 7.
 void fit_or_end();
-// G and F at the 161 grid points into g and f, every 8th point printed as a table row.
+// G and F at the 161 grid points into g and f (161 doubles each); prints nothing.
 void tabulate(double* g, double* f);
+// The table rows of the tabulation report: every 8th grid point of g and f.
+void print_table(const double* g, const double* f);

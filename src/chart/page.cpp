@@ -24,21 +24,7 @@ constexpr int16_t LABEL_COLOR = 15;
 constexpr double MIN_VERTICAL_SPAN = 0.01;
 constexpr int16_t TITLE_ROW = 328;
 constexpr int16_t TITLE_BUFFER_BYTES = 200;
-constexpr int16_t MARKER_ROWS = 5;
 
-// clang-format off
-// Sample marker: a 7 x 5 ring with an empty centre, bit 7 of each row at (dx, dy).
-//   row  dy  dx  pattern    . . # # # . .
-constexpr int8_t MARKER_DY[MARKER_ROWS] = {-2, -1, 0, 1, 2};
-constexpr int8_t MARKER_DX[MARKER_ROWS] = {-1, -2, -3, -2, -1};
-constexpr uint8_t MARKER_PATTERN[MARKER_ROWS] = {
-  0xE0,  // . . # # # . .
-  0x88,  // . # . . . # .
-  0x82,  // # . . . . . #
-  0x88,  // . # . . . # .
-  0xE0,  // . . # # # . .
-};
-// clang-format on
 
 // The title: "<variant word><variant>.  <caption><label>[#<index#=](<argument>)".
 void compose_title(char* title, int16_t variant, const char* arg_name, const char* func_label,
@@ -127,15 +113,15 @@ void stamp_markers()
     return;
   set_draw_color(m.color);
   for (int16_t i = 0; i < m.count; ++i)
-    stamp_pattern(marker_column(m.x[i]), plot_value_row(m.y[i]), MARKER_DX, MARKER_DY,
-                  MARKER_PATTERN, MARKER_ROWS);
+    stamp_pattern(marker_column(m.x[i]), plot_value_row(m.y[i]), SAMPLE_MARKER.dx,
+                  SAMPLE_MARKER.dy, SAMPLE_MARKER.pattern, SAMPLE_MARKER.rows);
 }
 
 }  // namespace
 
-void plot_page(int16_t variant, double x_min, double x_max, const double* series1,
-               const double* series2, int16_t steps, const char* arg_name,
-               const char* func_label, int16_t index, int16_t color1, int16_t color2)
+void draw_plot_page(int16_t variant, double x_min, double x_max, const double* series1,
+                    const double* series2, int16_t steps, const char* arg_name,
+                    const char* func_label, int16_t index, int16_t color1, int16_t color2)
 {
   graph_ensure_open();
   cleardevice();
@@ -164,6 +150,14 @@ void plot_page(int16_t variant, double x_min, double x_max, const double* series
   plot_series_color(1, color2);
   trace_curves(x_min, x_max, series1, series2, steps);
   stamp_markers();
-  read_key();
   set_draw_color(entry_color);
+}
+
+void plot_page(int16_t variant, double x_min, double x_max, const double* series1,
+               const double* series2, int16_t steps, const char* arg_name,
+               const char* func_label, int16_t index, int16_t color1, int16_t color2)
+{
+  draw_plot_page(variant, x_min, x_max, series1, series2, steps, arg_name, func_label, index,
+                 color1, color2);
+  read_key();
 }

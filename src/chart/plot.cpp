@@ -51,10 +51,39 @@ namespace {
 
 bool axes_frozen() { return plot_state.axes_drawn != 0 || plot_state.tracing != 0; }
 
-// Pixels per tick interval; 0 when the pixel range cannot give every interval a pixel.
-int16_t tick_pixels(int16_t first, int16_t last, int16_t count)
+// The members of one axis in plot_state, so both axes share one set-up.
+struct AxisMembers {
+  double& origin;
+  double& step;
+  int16_t& count;
+  int16_t& tick_px;
+  double& units_per_px;
+  int16_t& frame_first;  // frame_left or frame_top
+  int16_t& frame_last;   // frame_right or frame_bottom
+  int16_t& origin_px;
+  int16_t& ready;
+};
+
+// Scales a ... b onto the pixels first ... last; each interval gets (last − first − 1) / count
+// pixels. False, with the axis unset, when that leaves an interval without a pixel.
+bool set_axis(double a, double b, int16_t first, int16_t last, const AxisMembers& axis)
 {
-  return static_cast<int16_t>((last - first - 1) / count);
+  const NiceScale scale = nice_scale(a, b);
+  const auto tick_px = static_cast<int16_t>((last - first - 1) / scale.count);
+  if (tick_px < 1) {
+    axis.ready = 0;  // too narrow: the chart stays unusable until a proper set-up
+    return false;
+  }
+  axis.origin = scale.origin;
+  axis.step = scale.step;
+  axis.count = scale.count;
+  axis.tick_px = tick_px;
+  axis.units_per_px = scale.step / tick_px;
+  axis.frame_first = first;
+  axis.frame_last = static_cast<int16_t>(first + tick_px * scale.count);
+  axis.origin_px = static_cast<int16_t>(tick_px * scale.origin_index);
+  axis.ready = 1;
+  return true;
 }
 
 }  // namespace
@@ -63,46 +92,23 @@ void plot_set_x_axis(double a, double b, int16_t left, int16_t right)
 {
   if (axes_frozen())
     return;
-  const NiceScale scale = nice_scale(a, b);
-  const int16_t tick_px = tick_pixels(left, right, scale.count);
-  if (tick_px < 1) {
-    plot_state.x_ready = 0;  // too narrow: the chart stays unusable until a proper set-up
-    return;
-  }
   PlotState& p = plot_state;
-  p.x_origin = scale.origin;
-  p.x_step = scale.step;
-  p.x_count = scale.count;
-  p.x_tick_px = tick_px;
-  p.x_units_per_px = scale.step / tick_px;
-  p.frame_left = left;
-  p.frame_right = static_cast<int16_t>(left + tick_px * scale.count);
-  p.x_origin_px = static_cast<int16_t>(tick_px * scale.origin_index);
+  if (!set_axis(a, b, left, right,
+                {p.x_origin, p.x_step, p.x_count, p.x_tick_px, p.x_units_per_px, p.frame_left,
+                 p.frame_right, p.x_origin_px, p.x_ready}))
+    return;
   p.column_count = static_cast<int16_t>(p.frame_right - p.frame_left + 1);
   p.next_column = 0;
-  p.x_ready = 1;
 }
 
 void plot_set_y_axis(double a, double b, int16_t top, int16_t bottom)
 {
   if (axes_frozen())
     return;
-  const NiceScale scale = nice_scale(a, b);
-  const int16_t tick_px = tick_pixels(top, bottom, scale.count);
-  if (tick_px < 1) {
-    plot_state.y_ready = 0;
-    return;
-  }
   PlotState& p = plot_state;
-  p.y_origin = scale.origin;
-  p.y_step = scale.step;
-  p.y_count = scale.count;
-  p.y_tick_px = tick_px;
-  p.y_units_per_px = scale.step / tick_px;
-  p.frame_top = top;
-  p.frame_bottom = static_cast<int16_t>(top + tick_px * scale.count);
-  p.y_origin_px = static_cast<int16_t>(tick_px * scale.origin_index);
-  p.y_ready = 1;
+  set_axis(a, b, top, bottom,
+           {p.y_origin, p.y_step, p.y_count, p.y_tick_px, p.y_units_per_px, p.frame_top,
+            p.frame_bottom, p.y_origin_px, p.y_ready});
 }
 
 namespace {

@@ -82,52 +82,60 @@ void print_coefficients(const double* c, int16_t n)
   }
 }
 
-static void release_arrays(double* a, double* u, double* w, double* v, double* work)
-{
-  farfree(a);
-  farfree(u);
-  farfree(w);
-  farfree(v);
-  farfree(work);
-}
-
-int16_t fit_least_squares(int16_t m, int16_t n)
+void compute_fit(int16_t m, int16_t n, LeastSquaresFit& fit)
 {
   // The nodes, samples and coefficients have node_count and coefficient_count entries, V
   // and the work vector are sized for m >= n and the deviation needs m >= n + 2: any other
   // call is a programming error, stopped in every build rather than read out of bounds.
   if (n < 1 || n > coefficient_count || m < n + 2 || m > node_count)
     std::abort();
+  fit.m = m;
+  fit.n = n;
+  fit.a = guarded_doubles(m * n);
+  fit.u = guarded_doubles(m * n);
+  fit.w = guarded_doubles(n);
+  fit.v = guarded_doubles(m * n);  // of which the decomposition uses n * n
+  fit.work = guarded_doubles(m);   // of which it uses n
+
+  build_design_matrix(fit.a, m, n);
+  svd(fit.a, fit.w, 1, fit.u, 1, fit.v, fit.work, m, n, &fit.status);
+  if (fit.status != 0)
+    return;
+  sv_diagnostics(fit.w, n, sv_tolerance, &fit.norm, &fit.smallest, &fit.rcond, &fit.rank);
+  sv_solve(fit.u, fit.w, fit.v, variant_data.samples, m, n, sv_tolerance,
+           variant_state.coefficients);
+  fit.deviation = residual_std_dev(m, n, fit.a);
+}
+
+void release_fit(LeastSquaresFit& fit)
+{
+  farfree(fit.a);
+  farfree(fit.u);
+  farfree(fit.w);
+  farfree(fit.v);
+  farfree(fit.work);
+  fit.a = fit.u = fit.w = fit.v = fit.work = nullptr;
+}
+
+int16_t fit_least_squares(int16_t m, int16_t n)
+{
+  // The heading goes out first, so a shortage in the fit's arrays still follows it.
   cprintf("\n%14s %1i.%31s( m = %1i, n = %1i )\n\n", variant_word.bytes, variant_data.variant,
           fit_title.bytes, m, n);
-  double* a = guarded_doubles(m * n);
-  double* u = guarded_doubles(m * n);
-  double* w = guarded_doubles(n);
-  double* v = guarded_doubles(m * n);  // of which the decomposition uses n * n
-  double* work = guarded_doubles(m);   // of which it uses n
-
-  build_design_matrix(a, m, n);
-  print_design_matrix(a, m, n);
-
-  int16_t status = 0;
-  svd(a, w, 1, u, 1, v, work, m, n, &status);
-  cprintf("\nier(SVD) =%2i.\n", status);
-  if (status != 0) {
-    release_arrays(a, u, w, v, work);  // the run ends next; nothing is left unowned
+  LeastSquaresFit fit;
+  compute_fit(m, n, fit);
+  print_design_matrix(fit.a, m, n);
+  cprintf("\nier(SVD) =%2i.\n", fit.status);
+  if (fit.status != 0) {
+    release_fit(fit);  // the run ends next; nothing is left unowned
     return 1;
   }
-
-  double norm = 0.0;
-  double smallest = 0.0;
-  double rcond = 0.0;
-  int16_t rank = 0;
-  sv_diagnostics(w, n, sv_tolerance, &norm, &smallest, &rcond, &rank);
-  cprintf("norm(A) =%11.4lf,   dCond(A) =%14.7lf,   rank(A) =%2i.\n", norm, rcond, rank);
-  sv_solve(u, w, v, variant_data.samples, m, n, sv_tolerance, variant_state.coefficients);
+  cprintf("norm(A) =%11.4lf,   dCond(A) =%14.7lf,   rank(A) =%2i.\n", fit.norm, fit.rcond,
+          fit.rank);
   print_coefficients(variant_state.coefficients, n);
-  cprintf(deviation_format, residual_std_dev(m, n, a));
+  cprintf(deviation_format, fit.deviation);
   wait_key();
-  release_arrays(a, u, w, v, work);
+  release_fit(fit);
   return 0;
 }
 

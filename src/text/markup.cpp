@@ -1,6 +1,6 @@
 // The mark-up engine: one pass over the text drives the pen, the levels, the bars and the
 // colour, and rasterises each glyph into the text row buffers with at most three byte ORs
-// per plane and row. Measuring (mode 1) and drawing (mode 0) differ only in the flush.
+// per plane and row. Measuring and drawing differ only in the flush.
 #include "text/markup.h"
 
 #include <cstring>
@@ -261,13 +261,13 @@ int16_t colour_of_letter(const MarkupState& ms, uint8_t c)
   return position < 16 ? position : ms.start_colour;
 }
 
-void flush_line(MarkupState& ms, int16_t* x, int16_t* y, int16_t mode)
+void flush_line(MarkupState& ms, int16_t* x, int16_t* y, MarkupMode mode)
 {
-  if (mode == 0 && ms.line_width > 0)
+  if (mode == MarkupMode::draw && ms.line_width > 0)
     flush_text_rows(*x, *y, ms.line_width, ms.mono_ink, row_used);
 }
 
-void line_break(MarkupState& ms, int16_t* x, int16_t* y, int16_t mode)
+void line_break(MarkupState& ms, int16_t* x, int16_t* y, MarkupMode mode)
 {
   advance_pending(ms);
   ms.line_width = max16(ms.line_width, ms.pen_x);
@@ -284,7 +284,7 @@ void line_break(MarkupState& ms, int16_t* x, int16_t* y, int16_t mode)
   ms.radical.active = ms.strike.active = ms.under.active = ms.over.active = 0;
 }
 
-void end_of_text(MarkupState& ms, int16_t* x, int16_t* y, int16_t mode)
+void end_of_text(MarkupState& ms, int16_t* x, int16_t* y, MarkupMode mode)
 {
   if (any_bar_active(ms))
     advance_pending(ms);
@@ -295,7 +295,7 @@ void end_of_text(MarkupState& ms, int16_t* x, int16_t* y, int16_t mode)
 
 // The glyph a character stands for in its context, or -1 when it is a command that is
 // consumed. Sets and clears the prefixes and the number as the command rules say.
-int32_t interpret(MarkupState& ms, uint8_t c, int16_t* x, int16_t* y, int16_t mode)
+int32_t interpret(MarkupState& ms, uint8_t c, int16_t* x, int16_t* y, MarkupMode mode)
 {
   const uint8_t cls = class_of(c);
   const bool escape = ms.escape != 0;
@@ -395,7 +395,7 @@ int32_t interpret(MarkupState& ms, uint8_t c, int16_t* x, int16_t* y, int16_t mo
 
 }  // namespace
 
-void render_markup(int16_t* x, int16_t* y, const char* text, int16_t mode)
+void render_markup(int16_t* x, int16_t* y, const char* text, MarkupMode mode)
 {
   clear_row_buffers();
   MarkupState ms;

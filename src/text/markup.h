@@ -37,9 +37,13 @@ struct MarkupState {
 // Rows of the current line that received ink; cleared with the row buffers.
 extern uint8_t row_used[TEXT_ROWS];
 
-// mode 1 measures, 0 draws. On return y is the top of the last line's band and x the start
-// of the last line plus its width.
-void render_markup(int16_t* x, int16_t* y, const char* text, int16_t mode);
+// What render_markup does with each finished line: measure only lays it out, draw also merges
+// it onto the screen. The values are the original's mode argument.
+enum class MarkupMode : int16_t { draw = 0, measure = 1 };
+
+// On return y is the top of the last line's band and x the start of the last line plus its
+// width.
+void render_markup(int16_t* x, int16_t* y, const char* text, MarkupMode mode);
 
 // Ink on buffer row `row` over the pixels start_x <= p < end_x, in the flagged planes.
 void text_bar(int16_t start_x, int16_t end_x, int16_t row, const int16_t planes[4],

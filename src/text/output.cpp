@@ -14,7 +14,7 @@ int16_t text_width(const char* text)
 {
   int16_t x = 0;
   int16_t y = 0;
-  render_markup(&x, &y, text, 1);
+  render_markup(&x, &y, text, MarkupMode::measure);
   return x;
 }
 
@@ -23,7 +23,7 @@ void text_at(int16_t x, int16_t y, const char* text)
 {
   if (text[0] == '\0')
     return;
-  render_markup(&x, &y, text, 0);
+  render_markup(&x, &y, text, MarkupMode::draw);
   moveto(x, y);
 }
 

@@ -19,20 +19,20 @@ bool text_window_usable()
 }
 
 // Hercules: one plane, ink lit or dark by mono_ink.
-void merge_mono_row(uint8_t* image, const uint8_t* mask, int nb, uint8_t mono_ink)
+void merge_mono_row(uint8_t* image, const uint8_t* mask, int row_bytes, uint8_t mono_ink)
 {
   uint8_t* bits = image + IMAGE_HEADER_BYTES;
-  for (int j = 0; j < nb; ++j)
+  for (int j = 0; j < row_bytes; ++j)
     bits[j] = static_cast<uint8_t>((bits[j] & ~mask[j]) | (mono_ink & mask[j]));
 }
 
 // EGA: the image's plane blocks and the row buffer's planes both run 8, 4, 2, 1.
-void merge_plane_rows(uint8_t* image, const uint8_t* mask, int row_offset, int nb)
+void merge_plane_rows(uint8_t* image, const uint8_t* mask, int row_offset, int row_bytes)
 {
   for (int k = 0; k < 4; ++k) {
-    uint8_t* bits = image + IMAGE_HEADER_BYTES + k * nb;
+    uint8_t* bits = image + IMAGE_HEADER_BYTES + k * row_bytes;
     const uint8_t* ink = graph_state.text_rows_plane[k] + row_offset;
-    for (int j = 0; j < nb; ++j)
+    for (int j = 0; j < row_bytes; ++j)
       bits[j] = static_cast<uint8_t>((bits[j] & ~mask[j]) | ink[j]);
   }
 }
@@ -58,7 +58,7 @@ void flush_text_rows(const int16_t& x, const int16_t& y, int16_t width, uint8_t 
     x1 = g.text_right;
     last = x1 - x0;
   }
-  const int nb = last / 8 + 1;
+  const int row_bytes = last / 8 + 1;
   uint8_t* image = alloc_state.row_image_buf;
 
   for (int i = 0; i < TEXT_ROWS; ++i) {
@@ -70,9 +70,9 @@ void flush_text_rows(const int16_t& x, const int16_t& y, int16_t width, uint8_t 
     const int row_offset = i * g.bytes_per_row;
     const uint8_t* mask = g.text_rows_mono + row_offset;
     if (g.hercules)
-      merge_mono_row(image, mask, nb, mono_ink);
+      merge_mono_row(image, mask, row_bytes, mono_ink);
     else
-      merge_plane_rows(image, mask, row_offset, nb);
+      merge_plane_rows(image, mask, row_offset, row_bytes);
     putimage(static_cast<int16_t>(x0), screen_row, image, 0);
   }
 }

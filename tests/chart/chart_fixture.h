@@ -12,10 +12,8 @@
 #include "chart/plot.h"
 #include "graphics/graph.h"
 #include "platform/graphics_kernel.h"
-#include "platform/farheap.h"
 #include "platform/png_writer.h"
-#include "platform/settings.h"
-#include "run_program.h"
+#include "test_graphics.h"
 
 // The visible page as colour numbers (Hercules: 0 dark, 1 lit).
 struct Screen {
@@ -64,18 +62,7 @@ class ChartTest : public ::testing::Test {
 
   static void open_adapter(bool hercules)
   {
-    static const std::string dir = make_temp_dir();
-    platform_settings.hercules = hercules ? 1 : 0;
-    platform_settings.screen = ScreenKind::png;
-    platform_settings.png_dir = dir.c_str();
-    // Each opening takes fresh text row buffers: the previous test's go back first.
-    farfree(graph_state.text_rows_mono);
-    farfree(graph_state.text_rows_plane[0]);
-    graph_state.text_rows_mono = nullptr;
-    for (uint8_t*& plane : graph_state.text_rows_plane)
-      plane = nullptr;
-    graph_open();
-    graph_pending = 0;
+    open_test_graphics(hercules);
     cleardevice();
     plot_reset();
   }

@@ -146,12 +146,11 @@ TEST_F(PageTest, MarkersSitOnTruncatedColumnsAndRoundedRows)
   plot_state.sample_markers = {2, 13, x, y};
   line_page(12, 14);
   Pixels ring;
-  const int offsets[5][3] = {{-1, 0, 1}, {-2, 2, 99}, {-3, 3, 99}, {-2, 2, 99}, {-1, 0, 1}};
   for (const auto& [column, row] : {std::pair{267, 282}, std::pair{130, 297}})
-    for (int dy = -2; dy <= 2; ++dy)
-      for (const int dx : offsets[dy + 2])
-        if (dx != 99)
-          ring.insert({column + dx, row + dy});
+    for (int r = 0; r < 5; ++r)
+      for (int c = 0; SAMPLE_MARKER_PICTURE[r][c] != '\0'; ++c)
+        if (SAMPLE_MARKER_PICTURE[r][c] == '#')
+          ring.insert({column + c - 3, row + r - 2});
   EXPECT_EQ(pixels_of(snap_screen(), 13), ring);
 }
 

@@ -161,10 +161,10 @@ TEST_P(Images, RoundTripInTheBlockFormat) {
   EXPECT_EQ(block[0] | block[1] << 8, WIDTH - 1);
   EXPECT_EQ(block[2] | block[3] << 8, HEIGHT - 1);
   const int planes = herc() ? 1 : 4;
-  constexpr int nb = 4;  // ceil(30 / 8)
+  constexpr int row_bytes = 4;  // ceil(30 / 8) per plane
   for (int row = 0; row < HEIGHT; ++row)
     for (int k = 0; k < planes; ++k) {
-      const uint8_t* bytes = block + 4 + (row * planes + k) * nb;
+      const uint8_t* bytes = block + 4 + (row * planes + k) * row_bytes;
       const int value = herc() ? 1 : 8 >> k;
       for (int i = 0; i < WIDTH; ++i)
         EXPECT_EQ(block_bit(bytes, i), (color_of(i, row) & value) ? 1 : 0)

@@ -178,17 +178,16 @@ TEST_P(Primitives, StampPatternSplitsAndClipsItsRows) {
 
 TEST_P(Primitives, StampedMarkerPartlyAboveTheScreenKeepsItsLowerRows) {
   // clang-format off
-  const int8_t dx[5] = {0, 0, 0, 0, 0};
-  const int8_t dy[5] = {-2, -1, 0, 1, 2};
-  const uint8_t diamond[5] = {
-    0x18,  // ...##...
-    0x3C,  // ..####..
-    0x7E,  // .######.
-    0x3C,  // ..####..
-    0x18,  // ...##...
+  constexpr const char* picture[] = {
+    "...##...",
+    "..####..",
+    ".######.",
+    "..####..",
+    "...##...",
   };
   // clang-format on
-  stamp_pattern(16, 0, dx, dy, diamond, 5);
+  constexpr StampShape diamond = stamp_shape(picture, 0, 2);
+  stamp_pattern(16, 0, diamond.dx, diamond.dy, diamond.pattern, diamond.rows);
   std::map<uint32_t, uint8_t> want = {{pixel_byte(herc(), 16, 0), 0x7E},
                                       {pixel_byte(herc(), 16, 1), 0x3C},
                                       {pixel_byte(herc(), 16, 2), 0x18}};

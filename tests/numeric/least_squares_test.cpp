@@ -97,6 +97,39 @@ TEST(PrintCoefficients, SixToALine)
             "\nC:" + six + "\n       7.0000     8.0000     9.0000    10.0000   -11.5000\n");
 }
 
+std::string formatted(const char* format, double value)
+{
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+TEST(ComputeFit, GivesTheReportsFiguresWithoutPrinting)
+{
+  for (int i = 0; i < node_count; ++i)
+    variant_state.nodes[i] = i;
+  testing::internal::CaptureStdout();
+  LeastSquaresFit fit;
+  compute_fit(node_count, coefficient_count, fit);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  // The figures of the built-in variant as its report shows them.
+  EXPECT_EQ(fit.status, 0);
+  EXPECT_EQ(formatted("%.4f", fit.a[1]), "1.0039");
+  EXPECT_EQ(formatted("%.4f", fit.a[2 * 10 + 1]), "1.4846");
+  EXPECT_EQ(fit.a[2 * 10], 1.0);
+  EXPECT_EQ(formatted("%.4f", fit.norm), "5.6190");
+  EXPECT_EQ(formatted("%.7f", fit.rcond), "0.0488998");
+  EXPECT_EQ(fit.rank, 2);
+  EXPECT_EQ(formatted("%.4f", variant_state.coefficients[0]), "-0.1162");
+  EXPECT_EQ(formatted("%.4f", variant_state.coefficients[1]), "0.2797");
+  EXPECT_EQ(formatted("%.4f", fit.deviation), "0.0031");
+  release_fit(fit);
+  EXPECT_EQ(fit.a, nullptr);
+  variant_state.coefficients[0] = variant_state.coefficients[1] = 0.0;
+}
+
 TEST(FitLeastSquares, FailedDecompositionEndsAtTheStatusLineWithoutAKeyWait)
 {
   EXPECT_EXIT(

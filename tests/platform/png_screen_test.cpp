@@ -8,15 +8,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "png_read.h"
 #include "probe.h"
@@ -102,14 +102,37 @@ TEST(PngScreen, EveryWaitWritesThePageInItsColoursAndShape)
   }
 }
 
-// A run ended from outside while it writes pages leaves only whole pictures, no temporary
-// file: the probe writes page after page (every NUL byte of /dev/zero is a key) until killed.
+// Waits on inotify fd (watching IN_CREATE) until k temporary files (names starting with '.')
+// have been created; returns how many were, fewer when none appears for ten seconds.
+int wait_for_temporaries(int fd, int k)
+{
+  alignas(inotify_event) char events[4096];
+  int seen = 0;
+  while (seen < k) {
+    pollfd waiting{fd, POLLIN, 0};
+    if (poll(&waiting, 1, 10000) != 1)
+      break;
+    const ssize_t length = read(fd, events, sizeof events);
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      seen += event->len > 0 && event->name[0] == '.';
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return seen;
+}
+
+// A run ended from outside while it writes a page leaves only whole pictures, no temporary
+// file: the probe writes page after page (every NUL byte of /dev/zero is a key), and is sent
+// SIGTERM the moment its k-th temporary file appears, for the first few pages.
 TEST(PngScreen, SignalDuringWritingLeavesNoTemporaryFile)
 {
-  const std::string dir = make_temp_dir();
-  int partial = 0;
-  int whole = 0;
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(testing::Message() << "killed at temporary file " << k);
+    const std::string dir = make_temp_dir();
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
     const pid_t pid = fork();
     if (pid == 0) {
       const int zero = open("/dev/zero", O_RDONLY);
@@ -124,23 +147,25 @@ TEST(PngScreen, SignalDuringWritingLeavesNoTemporaryFile)
       _exit(127);
     }
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100 + 7 * attempt));
+    const int temporaries = wait_for_temporaries(watch, k);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
+    close(watch);
+    EXPECT_GE(temporaries, k);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    // The signal waits for the write under way: what is left is whole pictures, at least one
+    // for each temporary file seen, and no temporary file.
+    int pictures = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       const std::string name = entry.path().filename().string();
-      if (name[0] == '.')
-        ++partial;
-      else if (name == "lsqlab-page1.png")
-        whole += read_png(entry.path().string()).ok;
-      std::filesystem::remove(entry.path());
+      EXPECT_NE(name[0], '.') << name;
+      EXPECT_TRUE(read_png(entry.path().string()).ok) << name;
+      ++pictures;
     }
+    EXPECT_GE(pictures, k);
+    remove_tree(dir);
   }
-  EXPECT_EQ(partial, 0);
-  EXPECT_GT(whole, 0);  // pictures were written meanwhile
-  remove_tree(dir);
 }
 
 // Single bits at the corners of the layouts: EGA plane p is colour bit value 1 << p;

@@ -51,7 +51,7 @@ class MarkupTest : public TextTest {
     SCOPED_TRACE(c.name);
     int16_t x = 0;
     int16_t y = 0;
-    render_markup(&x, &y, c.text.c_str(), 1);
+    render_markup(&x, &y, c.text.c_str(), MarkupMode::measure);
     EXPECT_EQ(x, c.width);
     EXPECT_EQ(y, 13 * c.lines);
     const Picture want = expected(c);
@@ -156,13 +156,13 @@ TEST_F(MarkupTest, LineBreakMovesDownAndRestartsAtTextLeft)
   graph_state.text_left = 30;
   int16_t x = 100;
   int16_t y = 40;
-  render_markup(&x, &y, "\nA", 1);
+  render_markup(&x, &y, "\nA", MarkupMode::measure);
   EXPECT_EQ(x, 30 + 8);
   EXPECT_EQ(y, 40 + 13);
 
   x = 100;
   y = 40;
-  render_markup(&x, &y, "", 1);
+  render_markup(&x, &y, "", MarkupMode::measure);
   EXPECT_EQ(x, 100);
   EXPECT_EQ(y, 40);
 }
@@ -256,7 +256,7 @@ TEST_F(MarkupTest, InkPastTheBufferEndIsCutButCounted)
       put_glyph(want, 'A', pen + 12, 5, graph_state.hercules ? 1 : 15);
       int16_t x = 0;
       int16_t y = 0;
-      render_markup(&x, &y, text.c_str(), 1);
+      render_markup(&x, &y, text.c_str(), MarkupMode::measure);
       SCOPED_TRACE(text);
       EXPECT_EQ(x, pen + 20);
       EXPECT_EQ(render(buffers()), render(want));
@@ -338,10 +338,10 @@ TEST_F(MarkupTest, HostileTextsStayInsideTheBuffers)
         use(adapter);
         int16_t mx = start[0];
         int16_t my = start[1];
-        render_markup(&mx, &my, text.c_str(), 1);
+        render_markup(&mx, &my, text.c_str(), MarkupMode::measure);
         int16_t dx = start[0];
         int16_t dy = start[1];
-        render_markup(&dx, &dy, text.c_str(), 0);
+        render_markup(&dx, &dy, text.c_str(), MarkupMode::draw);
         EXPECT_EQ(mx, dx);
         EXPECT_EQ(my, dy);
         expect_canaries_intact();

@@ -1,6 +1,6 @@
-// Test set-up for the text engine: graph_state filled as graph_open leaves it for either
-// adapter, with row buffers and the image block guarded by canary bytes, a clean emulated
-// screen, and pictures of the row buffers and of the screen as text ('.' blank, hex colour).
+// Test set-up for the text engine: graphics opened by graph_open on either adapter, with row
+// buffers and the image block guarded by canary bytes, a clean emulated screen, and pictures
+// of the row buffers and of the screen as text ('.' blank, hex colour).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,12 +11,12 @@
 
 #include "graphics/graph.h"
 #include "platform/graphics_kernel.h"
-#include "platform/settings.h"
 #include "pixel_model.h"
 #include "platform/video.h"
 #include "runtime/alloc.h"
 #include "text/font.h"
 #include "text/markup.h"
+#include "test_graphics.h"
 
 enum class Adapter { ega, hercules };
 
@@ -68,39 +68,27 @@ class TextTest : public ::testing::Test {
   uint8_t mono[TEXT_ROWS * 90 + CANARY_BYTES] = {};
   uint8_t planes[4 * PLANE_BYTES_EGA + CANARY_BYTES] = {};
   uint8_t image[SCRATCH_BLOCK_BYTES + CANARY_BYTES] = {};
+  uint8_t* program_image = nullptr;
 
   void SetUp() override { use(Adapter::ega); }
+  // The program's image block comes back once the guarded one has stood in for it.
+  void TearDown() override { alloc_state.row_image_buf = program_image; }
 
-  // graph_state with the values graph_open leaves for the adapter; the screen cleared.
+  // graphics opened for the adapter by the program's own set-up, its row buffers and image
+  // block swapped for the canary-guarded ones here; the screen cleared.
   void use(Adapter adapter)
   {
-    const bool herc = adapter == Adapter::hercules;
-    platform_settings.hercules = herc ? 1 : 0;
+    open_test_graphics(adapter == Adapter::hercules);
     GraphState& g = graph_state;
-    g = GraphState{};
-    g.hercules = herc ? 1 : 0;
-    g.max_x = herc ? 719 : 639;
-    g.max_y = herc ? 347 : 349;
-    g.bytes_per_row = herc ? 90 : 80;
-    g.clip_right = g.max_x;
-    g.clip_bottom = g.max_y;
-    g.text_left = 0;
-    g.text_right = static_cast<int16_t>(g.max_x - 5);
-    g.text_top = 0;
-    g.text_bottom = g.max_y;
-    g.herc_color_mask = 0x3333;
-    g.plane_mask = 15;
-    g.line_step = 13;
-    g.logical_color = 15;
-    g.device_color = herc ? 1 : 15;
     g.text_rows_mono = mono;
     for (int k = 0; k < 4; ++k)
-      g.text_rows_plane[k] = herc ? nullptr : planes + k * PLANE_BYTES_EGA;
+      g.text_rows_plane[k] = g.hercules ? nullptr : planes + k * PLANE_BYTES_EGA;
+    if (alloc_state.row_image_buf != image)
+      program_image = alloc_state.row_image_buf;
     alloc_state.row_image_buf = image;
     std::fill(std::begin(mono), std::end(mono), CANARY);
     std::fill(std::begin(planes), std::end(planes), CANARY);
     std::fill(std::begin(image), std::end(image), CANARY);
-    setactivepage(0);
     fill_display_memory(0);
   }
 
