@@ -109,6 +109,7 @@
     page: {
       settings: settings,
       write: (byte) => { pending.push(byte); },
+      writeError: (byte) => { pending.push(byte); },
       clear: () => { takePending(); $('console').textContent = ''; },
       waitKey: (what, resume) => {
         flush();
@@ -129,16 +130,18 @@
         $('save').disabled = false;
       },
       closePage: () => { document.body.classList.remove('graphics'); },
-      ended: (code, report) => {
+      // code is null when the runtime stopped the module; problem names what went wrong at the end.
+      ended: (code, report, problem) => {
         flush();
         running = false;
         $('status').textContent = 'The run has ended.';
-        $('result').textContent = exitWords[code] || 'The run ended with exit code ' + code + '.';
+        const words = code === null ? '' : exitWords[code] || 'The run ended with exit code ' + code + '.';
+        $('result').textContent = [words, problem].filter(Boolean).join(' ');
         if (report) {
           $('report').href = URL.createObjectURL(new Blob([report], { type: 'text/plain' }));
           $('report').hidden = false;
         }
-        document.body.dataset.exitCode = code;
+        document.body.dataset.exitCode = code === null ? 'none' : code;
       },
     },
   };

@@ -91,6 +91,9 @@ void note_lost_output(const char* what, int error)
 
 void console_prepare()
 {
+#ifdef __EMSCRIPTEN__
+  web_prepare_process();
+#endif
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
       continue;

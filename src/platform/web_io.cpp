@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 
 #include <emscripten/heap.h>
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 
 constexpr int WEB_EXTENDED_KEY = 0x200000;  // above every code point
@@ -25,6 +26,8 @@ int web_wait_key(const char* what)
 }
 
 void web_clear_console() { lsqlab_web_clear(); }
+
+void web_prepare_process() { umask(022); }
 
 // The far heap asks the system how much memory is left (farcoreleft): in the browser that is
 // what the module's memory can still grow by. The C library has no sysinfo of its own here.

@@ -4,9 +4,22 @@
 Module.preRun = [function () {
   Object.assign(ENV, Module.page.settings);
 }];
+// Standard error has its own entry into the pane, so a standard output the pane refused
+// still leaves the line that says so.
 Module.stdout = function (byte) { Module.page.write(byte); };
-Module.stderr = function (byte) { Module.page.write(byte); };
+Module.stderr = function (byte) { Module.page.writeError(byte); };
+// The end is always shown, with all the output before it, even when the report is unreadable.
 Module.onExit = function (code) {
-  var report = FS.analyzePath('/sorry.inf').exists ? FS.readFile('/sorry.inf') : null;
-  Module.page.ended(code, report);
+  var report = null;
+  var problem = null;
+  try {
+    if (FS.analyzePath('/sorry.inf').exists) report = FS.readFile('/sorry.inf');
+  } catch (error) {
+    problem = 'sorry.inf could not be read back (errno ' + error.errno + ').';
+  }
+  Module.page.ended(code, report, problem);
+};
+// A module stopped by the runtime itself (no exit code) ends the run on the page as well.
+Module.onAbort = function (what) {
+  Module.page.ended(null, null, 'The program was stopped by the browser runtime: ' + what + '.');
 };

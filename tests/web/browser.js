@@ -125,6 +125,12 @@ async function launch() {
       await command('Input.dispatchKeyEvent', { type: text ? 'keyDown' : 'rawKeyDown', text, ...common });
       await command('Input.dispatchKeyEvent', { type: 'keyUp', ...common });
     },
+    // Runs source in every page opened from now on, before the page's own scripts, until
+    // the returned function is called.
+    async beforeScripts(source) {
+      const { identifier } = await command('Page.addScriptToEvaluateOnNewDocument', { source });
+      return () => command('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+    },
     // Lets the page's downloads go into dir without asking.
     async downloadInto(dir) {
       await send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
@@ -132,7 +138,8 @@ async function launch() {
     async close() {
       child.kill();
       await exited;
-      fs.rmSync(profile, { recursive: true, force: true });
+      // Chromium's helper processes may still write into the profile a moment after it ended.
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10 });
     },
   };
   return page;

@@ -37,8 +37,11 @@ before(async () => {
 });
 
 after(async () => {
-  if (page) await page.close();
-  if (server) await server.close();
+  try {
+    if (page) await page.close();
+  } finally {
+    if (server) await server.close();  // a server left open would keep the test run alive
+  }
 });
 
 // The native program run headless in a fresh directory without input.
@@ -213,6 +216,34 @@ test('the first request refused (heap_fail_at=1) is a shortage with its report',
   const firstLine = (bytes) => bytes.subarray(0, bytes.indexOf(0x0A) + 1).toString('hex');
   assert.equal(firstLine(Buffer.from(report.latin1, 'latin1')), firstLine(native.file('sorry.inf')),
     'the refused request as the native program reports it (the free figure is the machine\'s)');
+});
+
+// Makes the pane refuse standard output after its first 100 bytes (the page's write entry
+// throws, as a broken pane would); standard error still gets through.
+const REFUSING_PANE = `(() => {
+  let module;
+  Object.defineProperty(window, 'Module', { configurable: true, get: () => module, set: (value) => {
+    if (value === module) return;
+    module = value;
+    const write = value.page.write;
+    let bytes = 0;
+    value.page.write = (byte) => { if (++bytes > 100) throw new Error('refused'); write(byte); };
+  } });
+})()`;
+
+test('a report the pane refuses ends the run with 3, with the reason and the code in words', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const restore = await page.beforeScripts(REFUSING_PANE);
+  try {
+    await start('');
+    await advanceTo(4);
+    await page.press(ENTER);
+    assert.equal(await untilExit(), 3);
+  } finally {
+    await restore();
+  }
+  assert.match(await pane(), /^lsqlab: cannot write standard output: .+\n$/m);
+  assert.match(await page.evaluate('document.getElementById("result").textContent'), /output could not be written/);
 });
 
 test('a bad setting in the address runs nothing and shows the terminal\'s message', async (t) => {
