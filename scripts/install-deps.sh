@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev liblapack-dev libdeflate-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-apps
+  xvfb xdotool x11-apps x11-utils
 )
 # The browser build and its tests (tests/web): Debian's emscripten and headless Chromium.
 web_test_packages=(emscripten chromium)

@@ -5,8 +5,10 @@
 #include "platform/video.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -153,4 +155,22 @@ bool encode_page(std::FILE* file, const void* content)
 int write_page_png(const char* dir, const char* name, int16_t hercules)
 {
   return replace_file(dir, name, encode_page, &hercules);
+}
+
+// Stand-in until the screenshot writer of the picture forms lands: the first name no file
+// holds yet, then the page as write_page_png writes it.
+int write_shot_png(const char* dir, int16_t hercules, char* name, size_t name_size)
+{
+  for (unsigned n = 1; n != 0; ++n) {
+    std::snprintf(name, name_size, "lsqlab-shot-%u.png", n);
+    char path[4096];
+    std::snprintf(path, sizeof path, "%s/%s", dir, name);
+    struct stat info {};
+    if (lstat(path, &info) == 0)
+      continue;
+    if (errno != ENOENT)
+      return errno;
+    return write_page_png(dir, name, hercules);
+  }
+  return EEXIST;
 }

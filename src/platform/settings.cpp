@@ -133,6 +133,20 @@ void read_screen()
     reject_setting("LSQLAB_SCREEN", value, "auto, window or png");
 }
 
+// LSQLAB_SCALING: how the window brings the page to its frame.
+void read_scaling()
+{
+  const char* value = setting_value("LSQLAB_SCALING", "sharp or nearest");
+  if (!value)
+    return;
+  if (std::strcmp(value, "sharp") == 0)
+    platform_settings.scaling = Scaling::sharp;
+  else if (std::strcmp(value, "nearest") == 0)
+    platform_settings.scaling = Scaling::nearest;
+  else
+    reject_setting("LSQLAB_SCALING", value, "sharp or nearest");
+}
+
 void read_heap()
 {
   static constexpr const char* byte_count = "a byte count from 0 to 4294967295";
@@ -167,6 +181,7 @@ void platform_start()
   read_screen();
   if (const char* value = setting_value("LSQLAB_PNG_DIR", "a directory"))
     platform_settings.png_dir = value;
+  read_scaling();
   read_heap();
   check_picture_directory();
   terminal_prepare();
