@@ -134,7 +134,8 @@ void set_x11_utf8_title(const char* title)
 // The title says where the run is and what a key does.
 void set_title(uint32_t page_number)
 {
-  const bool x11 = std::strcmp(sdl.GetCurrentVideoDriver(), "x11") == 0;
+  const char* driver = sdl.GetCurrentVideoDriver();
+  const bool x11 = driver && std::strcmp(driver, "x11") == 0;
   const char* dash = x11 ? "-" : "\u2014";
   char title[128];
   std::snprintf(title, sizeof title, "lsqlab %s plot page %u of %u %s any key continues, Ctrl-C quits", dash,
