@@ -14,9 +14,10 @@ add_custom_command(
   DEPENDS fontgen ${GLYPH_SOURCES}
   COMMENT "Building the glyph tables from the font pictures")
 
-# The window, its run-time SDL loader and the PNG files give way to the browser backend.
+# The window and the picture-file backends, the run-time SDL loader and the PNG writer
+# give way to the browser canvas behind the same screen interface.
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*/*.cpp)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "/platform/(screen|sdl_api|png_writer|png_encoder)\\.cpp$")
+list(FILTER CORE_SOURCES EXCLUDE REGEX "/platform/(screen_window|screen_png|sdl_api|png_writer|png_encoder)\\.cpp$")
 add_library(lsqlab_core STATIC ${CORE_SOURCES} ${GLYPH_TABLES})
 target_include_directories(lsqlab_core PUBLIC src)
 

@@ -13,7 +13,7 @@ if [ "${1:-}" = "--test" ]; then
     libgtest-dev libgmock-dev        # the tests
     libbenchmark-dev liblapack-dev libdeflate-dev  # the benchmarks
     clang libclang-rt-14-dev         # fuzzing and the clang builds
-    xvfb xdotool x11-apps            # the window tests: a private X server, keys, screen capture
+    xvfb xdotool x11-apps x11-utils  # the window tests: a private X server, keys, screen capture, xprop
     git                              # the commit that --version shows
     dpkg-dev file                    # cpack -G DEB with dpkg-shlibdeps
     man-db desktop-file-utils        # the install test: man -l, desktop-file-validate

@@ -62,11 +62,21 @@ void write_cp866(const char* text, std::size_t length)
   put_bytes(chunk, used);
 }
 
-// A key from the screen while graphics is open, else from standard input.
+// Sentinel of wait_for_key: the screen could not show the page, and no key was read.
+constexpr int PAGE_LOST = -3;
+
+// A key wait: while graphics is open the screen first presents the page, then its wait gives
+// the key; else the key comes from standard input. A page lost is noted for the exit.
 int wait_for_key()
 {
-  if (screen_is_open())
+  if (screen_is_open()) {
+    const PageShown shown = screen_present();
+    if (shown.error) {
+      note_lost_output(shown.output, shown.error);
+      return PAGE_LOST;
+    }
     return screen_wait_key();
+  }
 #ifdef __EMSCRIPTEN__
   return web_wait_key("a key to go on from the report");
 #else
@@ -187,10 +197,10 @@ int16_t getch()
   }
   console_flush();  // what was written must be seen before the wait
   const int key = wait_for_key();
-  if (key == SCREEN_PAGE_LOST)
+  if (key == PAGE_LOST)
     return KEY_OUTPUT_LOST;
   if (key == KEY_END_OF_INPUT)
-    return 13;  // an ended input acts as a key press, so a run without input goes through
+    return KEY_ENTER;  // an ended input acts as a key press, so a run without input goes through
   if (key >= KEY_EXTENDED) {
     console.pending_code = static_cast<int16_t>(key - KEY_EXTENDED);
     return 0;

@@ -14,14 +14,7 @@
 
 namespace {
 
-// clang-format off
-// PC extended codes of the keys the terminals send as sequences.
-constexpr int PC_UP = 72, PC_DOWN = 80, PC_LEFT = 75, PC_RIGHT = 77;
-constexpr int PC_HOME = 71, PC_END = 79, PC_PGUP = 73, PC_PGDN = 81, PC_INS = 82, PC_DEL = 83;
-constexpr int PC_F1 = 59, PC_F6 = 64, PC_F11 = 133, PC_F12 = 134;  // F1–F10 run 59–68
-// clang-format on
-
-constexpr int ESC = 27;
+constexpr int ESC = KEY_ESC;
 constexpr int MAX_SEQUENCE_BYTES = 32;  // longer runs are not key sequences; stop swallowing
 
 struct TerminalState {
@@ -147,30 +140,21 @@ int decode_sequence(KeyDecoder* decoder, ByteReader read_byte, int wait_ms, bool
 // A UTF-8 character from its lead byte; malformed input is '?' and its stray byte is kept.
 int decode_utf8(KeyDecoder* decoder, ByteReader read_byte, int wait_ms, int lead)
 {
-  int extra = 0;
-  char32_t code = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    code = static_cast<char32_t>(lead & 0x1F);
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    code = static_cast<char32_t>(lead & 0x0F);
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    code = static_cast<char32_t>(lead & 0x07);
-  } else {
+  char bytes[4] = {static_cast<char>(lead)};
+  const int length = utf8_length(static_cast<unsigned char>(lead));
+  if (length < 2)
     return '?';  // a continuation byte or an invalid lead
-  }
-  for (int k = 0; k < extra; ++k) {
+  for (int k = 1; k < length; ++k) {
     const int byte = read_byte_from(decoder, read_byte, wait_ms);
-    if (byte < 0 || (byte & 0xC0) != 0x80) {
+    if (byte < 0 || !utf8_continues(static_cast<unsigned char>(byte))) {
       if (byte >= 0)
         decoder->pushed_back = byte;
       return '?';
     }
-    code = (code << 6) | static_cast<char32_t>(byte & 0x3F);
+    bytes[k] = static_cast<char>(byte);
   }
-  const int cp866_code = code < 0x80 ? -1 : cp866_from_unicode(code);  // overlong forms too
+  const Utf8Char c = utf8_decode(bytes, sizeof bytes);
+  const int cp866_code = c.code < 0x80 ? -1 : cp866_from_unicode(c.code);  // overlong forms too
   return cp866_code < 0 ? '?' : cp866_code;
 }
 
@@ -304,9 +288,9 @@ int decode_key(KeyDecoder* decoder, ByteReader read_byte, int escape_wait_ms)
   if (byte == KEY_END_OF_INPUT || byte == KEY_NO_BYTE)
     return KEY_END_OF_INPUT;
   if (byte == '\n' || byte == '\r')
-    return 13;
+    return KEY_ENTER;
   if (byte == 0x7F)
-    return 8;
+    return KEY_BACKSPACE;
   if (byte == 0)
     return KEY_EXTENDED + 3;  // Ctrl-2 (NUL): on a PC keyboard the extended key 0, 3
   if (byte >= 0x80)

@@ -10,6 +10,19 @@ constexpr int KEY_END_OF_INPUT = -1;   // standard input has ended
 constexpr int KEY_NO_BYTE = -2;        // a byte reader's answer when nothing came in time
 constexpr int ESCAPE_WAIT_MS = 50;     // how long a terminal's Esc waits for a sequence to follow
 
+// clang-format off
+// The keys by their DOS codes, as the terminal and the window both give them.
+constexpr int KEY_CTRL_C = 3;          // also what closing the window gives
+constexpr int KEY_BACKSPACE = 8;
+constexpr int KEY_TAB = 9;
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_ESC = 27;
+// PC extended codes (the code after 0) of the named keys; F1–F10 run 59–68.
+constexpr int PC_HOME = 71, PC_UP = 72, PC_PGUP = 73, PC_LEFT = 75, PC_RIGHT = 77;
+constexpr int PC_END = 79, PC_DOWN = 80, PC_PGDN = 81, PC_INS = 82, PC_DEL = 83;
+constexpr int PC_F1 = 59, PC_F6 = 64, PC_F11 = 133, PC_F12 = 134;
+// clang-format on
+
 // The next input byte (0–255), KEY_END_OF_INPUT, or KEY_NO_BYTE after wait_ms milliseconds
 // without one; wait_ms < 0 waits as long as it takes.
 using ByteReader = int (*)(int wait_ms);

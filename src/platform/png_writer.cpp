@@ -9,6 +9,7 @@
 #include <errno.h>
 
 #include <array>
+#include <cerrno>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -128,3 +129,4 @@ int write_shot_png(const char* dir, int16_t hercules, char* name, size_t name_si
 {
   return add_numbered_file(dir, "lsqlab-shot-", ".png", put_page_png, &hercules, name, name_size);
 }
+

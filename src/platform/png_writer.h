@@ -48,6 +48,6 @@ void visible_page_indices(int16_t hercules, uint8_t* indices);
 // or the errno of the failure; then no earlier picture of that name is left either.
 int write_page_png(const char* dir, const char* name, int16_t hercules);
 
-// Writes page 0 as the next free dir/lsqlab-shot-N.png (N from 1 up, never overwriting) in
-// the current picture form; 0 and the name written into name, or the errno.
+// Writes page 0 as the next free dir/lsqlab-shot-N.png (N from 1 up, never overwriting) in the
+// current picture form; 0 and the name written into name (size name_size), or the errno.
 int write_shot_png(const char* dir, int16_t hercules, char* name, size_t name_size);

@@ -1,11 +1,16 @@
-// The screen behind the emulated adapter: an SDL window or PNG files of the visible page.
-// Opened by initgraph and closed by closegraph; the key waits show the page through it.
+// The screen behind the emulated adapter, one interface over three backends: the SDL window,
+// PNG files of the visible page, or the browser's canvas. Opened by initgraph, closed by
+// closegraph; a key wait presents the page through it and then waits for a key from it.
 #pragma once
 
 #include <cstdint>
 
-// screen_wait_key's answer when the page could not be written (noted in lost_output).
-constexpr int SCREEN_PAGE_LOST = -3;
+// What presenting the page gave: error 0, or the errno of the picture that could not be
+// written, and then output names it (a path, for lost_output).
+struct PageShown {
+  int error = 0;
+  const char* output = "";
+};
 
 // Makes the picture directory ready when the run will write pictures without trying a window
 // (png mode, or auto mode with no display named): creates it with its parents when missing.
@@ -21,8 +26,11 @@ bool screen_is_open();
 // Why the last screen_open failed, with SDL's or the system's message; "" when it did not.
 const char* screen_failure();
 
-// A key wait while the screen is open, called by getch: shows page 0 (png: writes the next
-// lsqlab-pageN.png; window: presents it and keeps it drawn), then returns a key as the
-// keyboard module codes it (window keys and terminal keys alike; closing the window is 3).
-// A page that could not be written is SCREEN_PAGE_LOST at once, without a wait.
+// The first step of a key wait while the screen is open: shows page 0 as the next page
+// (window: draws it and names it in the title; png: writes lsqlab-pageN.png; browser: draws
+// the canvas). Only the picture files can fail.
+PageShown screen_present();
+
+// The second step: a key as the keyboard module codes it, from the window or the terminal
+// alike (closing the window is Ctrl-C). The window's screenshot key is no key: the wait goes on.
 int screen_wait_key();

@@ -4,14 +4,17 @@
 #pragma once
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 // clang-format off
 #define LSQLAB_SDL_FUNCTIONS(X)                                                    \
   X(InitSubSystem)      X(QuitSubSystem)       X(Quit)                            \
   X(SetHint)            X(GetCurrentVideoDriver)                                  \
   X(CreateWindow)       X(DestroyWindow)       X(SetWindowFullscreen)             \
+  X(SetWindowTitle)     X(SetWindowMinimumSize) X(GetWindowWMInfo)                \
   X(CreateRenderer)     X(DestroyRenderer)     X(GetRendererOutputSize)           \
   X(CreateTexture)      X(DestroyTexture)      X(UpdateTexture)                   \
+  X(SetTextureScaleMode) X(SetRenderTarget)                                       \
   X(SetRenderDrawColor) X(RenderClear)         X(RenderCopy)   X(RenderPresent)   \
   X(PollEvent)          X(WaitEventTimeout)                                       \
   X(StartTextInput)     X(StopTextInput)        X(GetError)

@@ -147,6 +147,20 @@ void read_png_form()
     reject_setting("LSQLAB_PNG_FORM", value, "display or raw");
 }
 
+// LSQLAB_SCALING: how the window brings the page to its frame.
+void read_scaling()
+{
+  const char* value = setting_value("LSQLAB_SCALING", "sharp or nearest");
+  if (!value)
+    return;
+  if (std::strcmp(value, "sharp") == 0)
+    platform_settings.scaling = Scaling::sharp;
+  else if (std::strcmp(value, "nearest") == 0)
+    platform_settings.scaling = Scaling::nearest;
+  else
+    reject_setting("LSQLAB_SCALING", value, "sharp or nearest");
+}
+
 void read_heap()
 {
   static constexpr const char* byte_count = "a byte count from 0 to 4294967295";
@@ -182,6 +196,7 @@ void platform_start()
   if (const char* value = setting_value("LSQLAB_PNG_DIR", "a directory"))
     platform_settings.png_dir = value;
   read_png_form();
+  read_scaling();
   read_heap();
   check_picture_directory();
   terminal_prepare();

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/keyboard.h"
 
 TerminationState termination_state;
 
-static constexpr int16_t CTRL_C = 3;
 static constexpr int16_t OUTPUT_LOST_CODE = 3;
 
 [[noreturn]] void terminate(int16_t code)
@@ -39,7 +39,7 @@ int16_t wait_key()
   const int16_t c = getch();
   if (c == 0)
     return getch();  // an extended key is never Ctrl-C
-  if (c == CTRL_C)
+  if (c == KEY_CTRL_C)
     end_process(5);  // text mode: no hook to run, no message to show
   return c;
 }
@@ -51,7 +51,7 @@ void read_key()
     getch();
     return;
   }
-  if (c == CTRL_C)
+  if (c == KEY_CTRL_C)
     terminate(5);  // through the hook, so that text mode comes back first
   if (c == KEY_OUTPUT_LOST)
     terminate(OUTPUT_LOST_CODE);

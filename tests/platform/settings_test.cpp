@@ -25,6 +25,7 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
       {"LSQLAB_SCREEN", "x11", "auto, window or png"},
       {"LSQLAB_PNG_FORM", "square", "display or raw"},
       {"LSQLAB_PNG_FORM", "Raw", "display or raw"},
+      {"LSQLAB_SCALING", "linear", "sharp or nearest"},
       {"LSQLAB_HEAP_LIMIT", "12k", "byte count"},
       {"LSQLAB_HEAP_LIMIT", "-1", "byte count"},
       {"LSQLAB_HEAP_LIMIT", " 100", "byte count"},
@@ -38,6 +39,7 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
       {"LSQLAB_SCREEN", "", "auto, window or png"},
       {"LSQLAB_PNG_DIR", "", "a directory"},
       {"LSQLAB_PNG_FORM", "", "display or raw"},
+      {"LSQLAB_SCALING", "", "sharp or nearest"},
       {"LSQLAB_HEAP_LIMIT", "", "byte count"},
       {"LSQLAB_HEAP_FAIL_AT", "", "request number"},
   };
@@ -102,6 +104,7 @@ TEST(Settings, AcceptedValuesAreRead)
   setenv("LSQLAB_PNG_FORM", "raw", 1);
   setenv("LSQLAB_HEAP_LIMIT", "4294967295", 1);
   setenv("LSQLAB_HEAP_FAIL_AT", "17", 1);
+  setenv("LSQLAB_SCALING", "nearest", 1);
   platform_start();
   EXPECT_EQ(platform_settings.hercules, 1);
   EXPECT_EQ(platform_settings.screen, ScreenKind::png);
@@ -110,8 +113,9 @@ TEST(Settings, AcceptedValuesAreRead)
   EXPECT_EQ(platform_settings.heap_limited, 1);
   EXPECT_EQ(platform_settings.heap_limit, 4294967295u);
   EXPECT_EQ(platform_settings.heap_fail_at, 17u);
+  EXPECT_EQ(platform_settings.scaling, Scaling::nearest);
   for (const char* name : {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR", "LSQLAB_PNG_FORM", "LSQLAB_HEAP_LIMIT",
-                           "LSQLAB_HEAP_FAIL_AT"})
+                           "LSQLAB_HEAP_FAIL_AT", "LSQLAB_SCALING"})
     unsetenv(name);
   platform_settings = saved;
 }

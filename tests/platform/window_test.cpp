@@ -1,5 +1,7 @@
-// The window screen under a private X server: it shows the frame buffer's pixels, keys typed
-// in it reach the waits, and Ctrl-C or closing it ends the run with code 5.
+// The window screen under a private X server: it shows the frame buffer's pixels at every
+// size (sharp or nearest scaling), its title names the page, keys typed in it reach the waits,
+// and Ctrl-C or closing it ends the run with code 5. The tests wait for what the program
+// reports: its codes on standard output, its frames on standard error (LSQLAB_FRAME_LOG).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,7 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "png_read.h"
@@ -29,13 +30,26 @@ constexpr uint32_t EGA_COLOURS[16] = {
 };
 // clang-format on
 
-// A program running in the background on the server's display; its standard input is
-// /dev/null, or a pipe written through in when with_input is set.
+std::string title_of_page(int page)
+{
+  return "lsqlab \u2014 plot page " + std::to_string(page) + " of 2 \u2014 any key continues, Ctrl-C quits";
+}
+
+// The title as a pattern for xdotool, which matches the legible WM_NAME (hyphens for dashes).
+std::string title_pattern(int page)
+{
+  return "lsqlab . plot page " + std::to_string(page) + " of 2 . any key continues, Ctrl-C quits";
+}
+
+// A program running in the background on the server's display, logging its frames; its
+// standard input is /dev/null, or a pipe written through in when with_input is set.
 struct Child {
   pid_t pid = -1;
   int out = -1;        // its standard output
+  int err = -1;        // its standard error
   int in = -1;         // the writing end of its standard input, when it has one
   std::string output;  // read so far
+  std::string errors;
 };
 
 Child start_child(const std::string& path, const std::vector<std::string>& args, const XvfbServer& server,
@@ -43,8 +57,9 @@ Child start_child(const std::string& path, const std::vector<std::string>& args,
 {
   Child child;
   int fds[2];
+  int err_fds[2];
   int in_fds[2] = {-1, -1};
-  if (pipe(fds) != 0 || (with_input && pipe(in_fds) != 0))
+  if (pipe(fds) != 0 || pipe(err_fds) != 0 || (with_input && pipe(in_fds) != 0))
     return child;
   child.pid = fork();
   if (child.pid == 0) {
@@ -55,10 +70,13 @@ Child start_child(const std::string& path, const std::vector<std::string>& args,
       close(in_fds[1]);
     }
     dup2(fds[1], 1);
-    dup2(null_fd, 2);
+    dup2(err_fds[1], 2);
     close(fds[0]);
     close(fds[1]);
+    close(err_fds[0]);
+    close(err_fds[1]);
     setenv("DISPLAY", server.name.c_str(), 1);
+    setenv("LSQLAB_FRAME_LOG", "1", 1);
     unsetenv("WAYLAND_DISPLAY");
     for (const auto& [name, value] : env)
       setenv(name.c_str(), value.c_str(), 1);
@@ -70,7 +88,9 @@ Child start_child(const std::string& path, const std::vector<std::string>& args,
     _exit(127);
   }
   close(fds[1]);
+  close(err_fds[1]);
   child.out = fds[0];
+  child.err = err_fds[0];
   if (with_input) {
     close(in_fds[0]);
     child.in = in_fds[1];
@@ -78,33 +98,76 @@ Child start_child(const std::string& path, const std::vector<std::string>& args,
   return child;
 }
 
+// Reads what the child wrote within wait_ms; false once both its outputs have ended.
+bool read_child(Child* child, int wait_ms)
+{
+  pollfd fds[2] = {{child->out, POLLIN, 0}, {child->err, POLLIN, 0}};
+  if (poll(fds, 2, wait_ms) <= 0)
+    return true;
+  bool open = false;
+  char buffer[4096];
+  for (int k = 0; k < 2; ++k) {
+    if (fds[k].fd < 0)
+      continue;
+    if (!(fds[k].revents & (POLLIN | POLLHUP))) {
+      open = true;
+      continue;
+    }
+    const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
+    if (n > 0)
+      (k == 0 ? child->output : child->errors).append(buffer, static_cast<size_t>(n));
+    open = open || n > 0;
+  }
+  return open;
+}
+
+// Waits until the child has written text (on standard output when on_output, else on standard
+// error) after position from; false when it ends or time runs out first.
+bool wait_for(Child* child, const std::string& text, bool on_output = false, size_t from = 0)
+{
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
+  for (;;) {
+    const std::string& seen = on_output ? child->output : child->errors;
+    if (seen.find(text, from) != std::string::npos)
+      return true;
+    if (std::chrono::steady_clock::now() > deadline || !read_child(child, 20))
+      return false;
+  }
+}
+
 // Waits for the child's end, collecting its output; the exit code, or -1 when it had to be killed.
 int finish_child(Child* child)
 {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
   int status = 0;
-  char buffer[4096];
   for (;;) {
-    pollfd fd = {child->out, POLLIN, 0};
-    if (poll(&fd, 1, 20) > 0) {
-      const ssize_t n = read(child->out, buffer, sizeof buffer);
-      if (n > 0)
-        child->output.append(buffer, static_cast<size_t>(n));
-    }
+    read_child(child, 20);
     if (waitpid(child->pid, &status, WNOHANG) == child->pid)
       break;
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child->pid, SIGKILL);
       waitpid(child->pid, &status, 0);
-      close(child->out);
-      return -1;
+      break;
     }
   }
-  ssize_t n = 0;
-  while ((n = read(child->out, buffer, sizeof buffer)) > 0)
-    child->output.append(buffer, static_cast<size_t>(n));
+  while (read_child(child, 0)) {
+  }
   close(child->out);
+  close(child->err);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The probe's test pattern as the window should show it.
+std::vector<uint32_t> probe_page(bool hercules)
+{
+  const int page_w = hercules ? 720 : 640;
+  const int page_h = hercules ? 348 : 350;
+  std::vector<uint32_t> page(static_cast<size_t>(page_w * page_h));
+  for (int y = 0; y < page_h; ++y)
+    for (int x = 0; x < page_w; ++x)
+      page[static_cast<size_t>(y * page_w + x)] =
+          hercules ? (probe_herc_lit(x, y) ? 0xFFFFFFu : 0u) : EGA_COLOURS[probe_ega_colour(x, y)];
+  return page;
 }
 
 class Window : public ::testing::Test {
@@ -125,91 +188,101 @@ class Window : public ::testing::Test {
 
 XvfbServer Window::server_;
 
-// Counts the page pixels that the window shows in another colour than expected, sampling
-// each page pixel at its centre inside the 4:3 frame centred in the window.
-int wrong_pixels(const XvfbCapture& screen, const XvfbRect& window, bool hercules)
+// Checks the window's frame, just drawn at its present size, against the probe's pattern. A
+// mismatch leaves the capture as name-ACTUAL.png for a person to look at.
+void expect_frame_shows_pattern(const XvfbServer& server, unsigned long window, bool hercules, bool sharp,
+                                const std::string& name)
 {
-  const int page_w = hercules ? 720 : 640;
-  const int page_h = hercules ? 348 : 350;
-  int wrong = 0;
-  for (int y = 0; y < page_h; ++y)
-    for (int x = 0; x < page_w; ++x) {
-      const uint32_t expected =
-          hercules ? (probe_herc_lit(x, y) ? 0xFFFFFFu : 0u) : EGA_COLOURS[probe_ega_colour(x, y)];
-      wrong += xvfb_page_pixel(screen, window, page_w, page_h, x, y) != expected;
-    }
-  return wrong;
-}
-
-// Captures the screen until the window shows the page (or time runs out); the last count of
-// wrong pixels. A mismatch leaves the capture as name-ACTUAL.png for a person to look at.
-int wait_for_page(const XvfbServer& server, const XvfbRect& rect, bool hercules, const std::string& name)
-{
+  XvfbRect rect;
   XvfbCapture screen;
-  int wrong = -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (wrong != 0 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!xvfb_capture(server, &screen))
-      return -1;
-    wrong = wrong_pixels(screen, rect, hercules);
-  }
-  if (wrong != 0)
+  ASSERT_TRUE(xvfb_window_rect(server, window, &rect));
+  ASSERT_TRUE(xvfb_capture(server, &screen));
+  const FrameCheck check =
+      xvfb_check_frame(screen, rect, probe_page(hercules), hercules ? 720 : 640, hercules ? 348 : 350, sharp);
+  EXPECT_EQ(check.wrong, 0) << name << " at " << rect.width << "x" << rect.height << ": " << check.first;
+  if (check.wrong != 0)
     write_png_rgb(name + "-ACTUAL.png", screen.width, screen.height, screen.rgb);
-  return wrong;
 }
 
-TEST_F(Window, ShowsTheFrameBufferAndAKeyContinues)
+// Resizes the window and waits for the frame the program draws at the new size.
+// The window is moved to the screen's corner first, so that every size lies on the screen.
+void resize_and_wait(const XvfbServer& server, unsigned long window, Child* probe, int width, int height)
 {
-  for (const char* adapter : {"ega", "hercules"}) {
-    SCOPED_TRACE(adapter);
-    const bool hercules = std::strcmp(adapter, "hercules") == 0;
+  const size_t from = probe->errors.size();
+  ASSERT_TRUE(xvfb_move_window(server, window, 0, 0));
+  ASSERT_TRUE(xvfb_resize_window(server, window, width, height));
+  ASSERT_TRUE(wait_for(probe, " drawn at " + std::to_string(width) + "x" + std::to_string(height) + "\n", false, from))
+      << probe->errors;
+}
+
+// The window opens at 933 × 700 with the first page's title and asks for no less than the
+// 4:3 frame that holds the page at 1×; the first wait draws the page.
+TEST_F(Window, OpensWithTitleAndMinimumAndShowsTheFrameBuffer)
+{
+  struct Adapter {
+    const char* name;
+    bool hercules;
+    int minimum_w, minimum_h;
+  };
+  for (const Adapter& a : {Adapter{"ega", false, 640, 480}, Adapter{"hercules", true, 720, 540}}) {
+    SCOPED_TRACE(a.name);
     Child probe = start_child(key_probe_path(), {"1", "screen"}, server_,
-                              {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_ADAPTER", adapter}});
-    const unsigned long window = xvfb_find_window(server_, "lsqlab", TIMEOUT_MS);
+                              {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_ADAPTER", a.name}});
+    const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
     ASSERT_NE(window, 0u);
-    XvfbRect rect;
-    ASSERT_TRUE(xvfb_window_rect(server_, window, &rect));
-    EXPECT_EQ(rect.width, 933);  // 4:3 at 700 rows when it opens
-    EXPECT_EQ(rect.height, 700);
-    EXPECT_EQ(wait_for_page(server_, rect, hercules, std::string("window-") + adapter), 0);
+    ASSERT_TRUE(wait_for(&probe, "frame 2 drawn at 933x700\n")) << probe.errors;  // the wait's
+    EXPECT_EQ(xvfb_window_title(server_, window), title_of_page(1));
+    int min_w = 0, min_h = 0;
+    ASSERT_TRUE(xvfb_minimum_size(server_, window, &min_w, &min_h));
+    EXPECT_EQ(min_w, a.minimum_w);
+    EXPECT_EQ(min_h, a.minimum_h);
+    expect_frame_shows_pattern(server_, window, a.hercules, true, std::string("window-") + a.name);
     ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
     EXPECT_EQ(finish_child(&probe), 0);
     EXPECT_EQ(probe.output, "open 0\nready\n13\n");
   }
 }
 
-// A resized window is drawn again during the wait, letterboxed: a tall window gets black bars
-// above and below the 4:3 picture, a wide one at its sides.
-TEST_F(Window, ResizedWindowIsRedrawnLetterboxed)
+// A resized window is drawn again during the wait: sharp scaling at the minimum, at the start
+// size, at twice the page and letterboxed in tall and wide windows; nearest where every page
+// pixel has at least one screen pixel.
+TEST_F(Window, ResizedWindowIsRedrawnAtEverySize)
 {
-  Child probe = start_child(key_probe_path(), {"1", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
-  const unsigned long window = xvfb_find_window(server_, "lsqlab", TIMEOUT_MS);
-  ASSERT_NE(window, 0u);
-  const int sizes[][2] = {{940, 720}, {970, 500}};  // larger than the page: every pixel shows
-  for (const auto& size : sizes) {
-    ASSERT_TRUE(xvfb_resize_window(server_, window, size[0], size[1]));
-    XvfbRect rect;
-    ASSERT_TRUE(xvfb_window_rect(server_, window, &rect));
-    ASSERT_EQ(rect.width, size[0]);
-    ASSERT_EQ(rect.height, size[1]);
-    EXPECT_EQ(wait_for_page(server_, rect, false, "window-resized"), 0) << size[0] << "x" << size[1];
-    XvfbCapture screen;
-    ASSERT_TRUE(xvfb_capture(server_, &screen));
-    const bool tall = size[1] * 4 > size[0] * 3;
-    const int bar_x = rect.x + (tall ? rect.width / 2 : 2);
-    const int bar_y = rect.y + (tall ? 2 : rect.height / 2);
-    EXPECT_EQ(screen.at(bar_x, bar_y), 0u) << "bar of " << size[0] << "x" << size[1];
-    EXPECT_NE(screen.at(bar_x + (tall ? 0 : rect.width / 2), bar_y + (tall ? rect.height / 2 : 0)), 0u);
+  struct Size {
+    int width, height;
+  };
+  struct Case {
+    const char* adapter;
+    const char* scaling;
+    std::vector<Size> sizes;
+  };
+  const Case cases[] = {
+      {"ega", "sharp", {{640, 480}, {1000, 560}, {700, 760}, {1300, 980}, {933, 700}}},
+      {"hercules", "sharp", {{720, 540}, {1500, 1130}}},
+      {"ega", "nearest", {{940, 720}, {970, 500}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.adapter) + " " + c.scaling);
+    const bool hercules = std::strcmp(c.adapter, "hercules") == 0;
+    Child probe = start_child(key_probe_path(), {"1", "screen"}, server_,
+                              {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_ADAPTER", c.adapter}, {"LSQLAB_SCALING", c.scaling}});
+    const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(wait_for(&probe, "frame 2 drawn")) << probe.errors;
+    for (const Size& size : c.sizes) {
+      resize_and_wait(server_, window, &probe, size.width, size.height);
+      expect_frame_shows_pattern(server_, window, hercules, std::strcmp(c.scaling, "sharp") == 0,
+                                 std::string("window-") + c.adapter + "-" + c.scaling);
+    }
+    ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
+    EXPECT_EQ(finish_child(&probe), 0);
   }
-  ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
-  EXPECT_EQ(finish_child(&probe), 0);
 }
 
 TEST_F(Window, KeysGiveTheTerminalsCodes)
 {
   Child probe = start_child(key_probe_path(), {"15", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
-  const unsigned long window = xvfb_find_window(server_, "lsqlab", TIMEOUT_MS);
+  const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
   ASSERT_NE(window, 0u);
   // F11 and Alt+Enter only switch full screen; Ctrl-C is 3 like any control key.
   ASSERT_TRUE(xvfb_send_keys(server_, window,
@@ -219,32 +292,34 @@ TEST_F(Window, KeysGiveTheTerminalsCodes)
 }
 
 // A typed character counts even when Ctrl is already down by the time the program reads it:
-// the probe is stopped while "b" is typed and Ctrl pressed, so it finds both at once.
+// the probe is stopped while "b" is typed and Ctrl pressed, so it finds both at once. The
+// first key gives the window the focus and shows that the probe has taken in its events.
 TEST_F(Window, CharacterTypedBeforeCtrlIsKept)
 {
-  Child probe = start_child(key_probe_path(), {"2", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
-  const unsigned long window = xvfb_find_window(server_, "lsqlab", TIMEOUT_MS);
+  Child probe = start_child(key_probe_path(), {"3", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
+  const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
   ASSERT_NE(window, 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // in its wait
+  ASSERT_TRUE(xvfb_send_keys(server_, window, "a"));
+  ASSERT_TRUE(wait_for(&probe, "ready\n97\n", true));
   kill(probe.pid, SIGSTOP);
   const bool typed = xvfb_send_keys(server_, window, "b") && xvfb_hold_key(server_, window, "ctrl", true);
   kill(probe.pid, SIGCONT);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it reads both
+  EXPECT_TRUE(wait_for(&probe, "97\n98\n", true));  // it has read both
   const bool released = xvfb_hold_key(server_, window, "ctrl", false);
   ASSERT_TRUE(typed && released && xvfb_send_keys(server_, window, "Return"));
   EXPECT_EQ(finish_child(&probe), 0);
-  EXPECT_EQ(probe.output, "open 0\nready\n98\n13\n");
+  EXPECT_EQ(probe.output, "open 0\nready\n97\n98\n13\n");
 }
 
 // Standard input counts alongside the window until it ends; then only the window does.
 TEST_F(Window, StandardInputKeysCountAlongside)
 {
   Child probe = start_child(key_probe_path(), {"3", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}}, true);
-  const unsigned long window = xvfb_find_window(server_, "lsqlab", TIMEOUT_MS);
+  const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
   ASSERT_NE(window, 0u);
   ASSERT_EQ(write(probe.in, "\x1b[A", 3), 3);
   close(probe.in);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // both read before the window's key
+  ASSERT_TRUE(wait_for(&probe, "ready\n0\n72\n", true));  // both read before the window's key
   ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
   EXPECT_EQ(finish_child(&probe), 0);
   EXPECT_EQ(probe.output, "open 0\nready\n0\n72\n13\n");
@@ -252,29 +327,33 @@ TEST_F(Window, StandardInputKeysCountAlongside)
 
 struct EndCase {
   const char* what;
-  const char* keys;  // typed into the window, or null: the window is closed instead
+  std::vector<const char*> keys;  // typed at pages 1, 2 … each once its title shows; none: closed
   int exit_code;
 };
 
 TEST_F(Window, WholeRunEndsByKeysCtrlCOrClosing)
 {
   const EndCase cases[] = {
-      {"Enter on both pages", "Return Return", 0},
-      {"Ctrl-C on the first page", "ctrl+c", 5},
-      {"closing the window", nullptr, 5},
+      {"Enter on both pages", {"Return", "Return"}, 0},
+      {"Ctrl-C on the first page", {"ctrl+c"}, 5},
+      {"closing the window", {}, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string dir = make_temp_dir();
     Child run = start_child(LSQLAB_EXE, {}, server_, {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_PNG_DIR", dir}});
-    const unsigned long window = xvfb_find_window(server_, "lsqlab", TIMEOUT_MS);
-    ASSERT_NE(window, 0u);
-    if (c.keys)
-      ASSERT_TRUE(xvfb_send_keys(server_, window, c.keys));
-    else
+    for (size_t page = 0; page < c.keys.size(); ++page) {
+      const unsigned long window = xvfb_find_window(server_, title_pattern(static_cast<int>(page) + 1), TIMEOUT_MS);
+      ASSERT_NE(window, 0u);
+      ASSERT_TRUE(xvfb_send_keys(server_, window, c.keys[page]));
+    }
+    if (c.keys.empty()) {
+      const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
+      ASSERT_NE(window, 0u);
       ASSERT_TRUE(xvfb_close_window(server_, window));
+    }
     EXPECT_EQ(finish_child(&run), c.exit_code);
-    EXPECT_EQ(xvfb_find_window(server_, "lsqlab", 0), 0u) << "the window is gone";
+    EXPECT_EQ(xvfb_find_window(server_, "lsqlab .*", 0), 0u) << "the window is gone";
     remove_tree(dir);
   }
 }

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -88,7 +90,7 @@ bool xvfb_start(XvfbServer* server)
     dup2(null_fd, 1);
     dup2(null_fd, 2);
     const std::string fd_text = std::to_string(pipe_fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
            "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -198,6 +200,13 @@ bool xvfb_resize_window(const XvfbServer& server, unsigned long window, int widt
                           nullptr);
 }
 
+bool xvfb_move_window(const XvfbServer& server, unsigned long window, int x, int y)
+{
+  return run_with_display(
+      server, {"xdotool", "windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)},
+      nullptr);
+}
+
 bool xvfb_window_rect(const XvfbServer& server, unsigned long window, XvfbRect* rect)
 {
   std::string out;
@@ -273,4 +282,127 @@ uint32_t xvfb_page_pixel(const XvfbCapture& screen, const XvfbRect& window, int 
   if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height)
     return XVFB_OFF_SCREEN;
   return screen.at(sx, sy) & 0xFFFFFFu;
+}
+
+std::string xvfb_window_title(const XvfbServer& server, unsigned long window)
+{
+  std::string out;
+  if (!run_with_display(server, {"xprop", "-id", std::to_string(window), "-notype", "_NET_WM_NAME"}, &out))
+    return "";
+  const size_t open = out.find(" = \"");
+  const size_t close = out.rfind('"');
+  return open == std::string::npos || close <= open + 4 ? "" : out.substr(open + 4, close - open - 4);
+}
+
+bool xvfb_minimum_size(const XvfbServer& server, unsigned long window, int* width, int* height)
+{
+  std::string out;
+  if (!run_with_display(server, {"xprop", "-id", std::to_string(window), "WM_NORMAL_HINTS"}, &out))
+    return false;
+  const size_t at = out.find("minimum size: ");
+  return at != std::string::npos && std::sscanf(out.c_str() + at, "minimum size: %d by %d", width, height) == 2;
+}
+
+namespace {
+
+struct Frame {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Frame frame_in(const XvfbRect& window)
+{
+  Frame f{0, 0, window.width, window.width * 3 / 4};
+  if (f.height > window.height) {
+    f.height = window.height;
+    f.width = window.height * 4 / 3;
+  }
+  f.x = window.x + (window.width - f.width) / 2;
+  f.y = window.y + (window.height - f.height) / 2;
+  return f;
+}
+
+// The page pixels (along one axis) that a linear sample at frame position u may mix: the
+// texels of a texture of texture_size (the page at multiple) whose centres lie within one
+// texel of the sample point, as page indices first…last. A margin of 1/32 texel beyond that
+// takes in the renderers' rounding of the sample point and of the weights.
+void linear_sources(int u, int frame_size, int texture_size, int multiple, int* first, int* last)
+{
+  const double t = (u + 0.5) * texture_size / frame_size - 0.5;
+  constexpr double margin = 1.0 / 32;
+  const int low = std::clamp(static_cast<int>(std::floor(t - 1 - margin)) + 1, 0, texture_size - 1);
+  const int high = std::clamp(static_cast<int>(std::ceil(t + 1 + margin)) - 1, 0, texture_size - 1);
+  *first = low / multiple;
+  *last = high / multiple;
+}
+
+std::string colour_text(uint32_t rgb)
+{
+  char text[16];
+  std::snprintf(text, sizeof text, "#%06X", rgb);
+  return text;
+}
+
+// Whether shown lies channel by channel between the colours of the page pixels it may mix;
+// where they are all one colour, whether it is exactly that colour.
+bool within_sources(uint32_t shown, const std::vector<uint32_t>& page, int page_w, int x0, int x1, int y0, int y1,
+                    uint32_t* expected)
+{
+  bool ok = true;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    uint32_t low = 255, high = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const uint32_t c = page[static_cast<size_t>(y) * static_cast<size_t>(page_w) + static_cast<size_t>(x)] >> shift & 0xFF;
+        low = std::min(low, c);
+        high = std::max(high, c);
+      }
+    const uint32_t c = shown >> shift & 0xFF;
+    ok = ok && c >= low && c <= high;
+  }
+  *expected = page[static_cast<size_t>(y0) * static_cast<size_t>(page_w) + static_cast<size_t>(x0)];
+  return ok;
+}
+
+}  // namespace
+
+FrameCheck xvfb_check_frame(const XvfbCapture& screen, const XvfbRect& window, const std::vector<uint32_t>& page,
+                            int page_w, int page_h, bool sharp)
+{
+  FrameCheck check;
+  auto note = [&](int fx, int fy, uint32_t shown, uint32_t expected) {
+    if (check.wrong++ == 0)
+      check.first = "frame pixel (" + std::to_string(fx) + ", " + std::to_string(fy) + ") shows " +
+                    colour_text(shown) + ", expected " + colour_text(expected);
+  };
+  const Frame f = frame_in(window);
+  if (f.x < 0 || f.y < 0 || f.x + f.width > screen.width || f.y + f.height > screen.height) {
+    check.wrong = -1;
+    check.first = "the frame lies outside the screen";
+    return check;
+  }
+  if (!sharp) {
+    for (int y = 0; y < page_h; ++y)
+      for (int x = 0; x < page_w; ++x) {
+        const uint32_t shown = xvfb_page_pixel(screen, window, page_w, page_h, x, y);
+        const uint32_t expected = page[static_cast<size_t>(y) * static_cast<size_t>(page_w) + static_cast<size_t>(x)];
+        if (shown != expected)
+          note(x, y, shown, expected);
+      }
+    return check;
+  }
+  const int multiple_x = std::max(1, f.width / page_w);
+  const int multiple_y = std::max(1, f.height / page_h);
+  for (int v = 0; v < f.height; ++v) {
+    int y0 = 0, y1 = 0;
+    linear_sources(v, f.height, page_h * multiple_y, multiple_y, &y0, &y1);
+    for (int u = 0; u < f.width; ++u) {
+      int x0 = 0, x1 = 0;
+      linear_sources(u, f.width, page_w * multiple_x, multiple_x, &x0, &x1);
+      const uint32_t shown = screen.at(f.x + u, f.y + v);
+      uint32_t expected = 0;
+      if (!within_sources(shown, page, page_w, x0, x1, y0, y1, &expected))
+        note(u, v, shown, expected);
+    }
+  }
+  return check;
 }

@@ -1,6 +1,7 @@
 // A private X server for window tests: starts Xvfb on a free display, finds a program's
-// window, sends it keys (xdotool) or a window-manager close request, and reads the screen
-// back (xwd -root) as 0xRRGGBB pixels. Every call returns false/empty when it cannot work.
+// window, sends it keys (xdotool) or a window-manager close request, reads its size hints
+// (xprop) and the screen back (xwd -root) as 0xRRGGBB pixels, and checks a shown frame
+// against the page it shows. Every call returns false/empty when it cannot work.
 #pragma once
 
 #include <sys/types.h>
@@ -16,7 +17,7 @@ struct XvfbServer {
   std::string lsan_before;
 };
 
-// Starts Xvfb (1024 × 768, 24 bits) on a display it picks itself; false when it cannot.
+// Starts Xvfb (1600 × 1200, 24 bits) on a display it picks itself; false when it cannot.
 // Until xvfb_stop it also turns leak detection off for the programs the test starts
 // (LSAN_OPTIONS): SDL unloads the X and D-Bus client libraries at its quit, and the blocks
 // they still hold would fail every sanitizer run of a window test as "leaks".
@@ -35,6 +36,9 @@ bool xvfb_hold_key(const XvfbServer& server, unsigned long window, const std::st
 
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool xvfb_close_window(const XvfbServer& server, unsigned long window);
+
+// Moves the window's top left corner to (x, y) on the screen.
+bool xvfb_move_window(const XvfbServer& server, unsigned long window, int x, int y);
 
 // Resizes the window as a user dragging its border would.
 bool xvfb_resize_window(const XvfbServer& server, unsigned long window, int width, int height);
@@ -60,3 +64,25 @@ bool xvfb_capture(const XvfbServer& server, XvfbCapture* capture);
 constexpr uint32_t XVFB_OFF_SCREEN = 0xFF000000u;
 uint32_t xvfb_page_pixel(const XvfbCapture& screen, const XvfbRect& window, int page_w, int page_h,
                          int x, int y);
+
+// The window's UTF-8 title (_NET_WM_NAME), "" when it has none.
+std::string xvfb_window_title(const XvfbServer& server, unsigned long window);
+
+// The minimum size the window asks the window manager for (WM_NORMAL_HINTS).
+bool xvfb_minimum_size(const XvfbServer& server, unsigned long window, int* width, int* height);
+
+// A shown frame checked against its page: how many screen pixels of the window's 4:3 frame
+// are wrong, and the first of them (frame position, shown and expected colour) in words.
+struct FrameCheck {
+  int wrong = 0;
+  std::string first;
+};
+
+// Checks the largest 4:3 frame centred in the window against page (page_w × page_h, 0xRRGGBB
+// row after row). sharp: the page at the whole multiple that fits each axis, scaled linearly to
+// the frame, so every frame pixel is exactly its page pixel's colour except where the linear
+// step samples between two page pixels of different colours: there each channel lies between
+// theirs. Nearest: the centre of each page pixel shows exactly its colour (the frame must be at
+// least the page's size).
+FrameCheck xvfb_check_frame(const XvfbCapture& screen, const XvfbRect& window, const std::vector<uint32_t>& page,
+                            int page_w, int page_h, bool sharp);

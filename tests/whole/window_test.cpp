@@ -1,11 +1,14 @@
 // The whole run in a window on a private X server, with a terminal (pty) as its console:
-// page 1 on the screen as the PNG run draws it, keys through both pages to exit code 0,
-// and Ctrl-C at page 1 ending with exit code 5 and the terminal's settings put back.
+// page 1 on the screen as the PNG run draws it, keys through both pages to exit code 0, the
+// screenshot key saving the page without ending the wait, and Ctrl-C at page 1 ending with
+// exit code 5 and the terminal's settings put back. The tests wait for what the program
+// reports: its frames (LSQLAB_FRAME_LOG) and lines on the terminal, the window's title.
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "png_pixels.h"
 #include "run_program.h"
@@ -27,7 +31,7 @@ struct WindowRun {
 };
 
 // Starts lsqlab on a fresh pty in window mode and answers the two report pauses.
-WindowRun start_in_window(const XvfbServer& x, const std::string& dir)
+WindowRun start_in_window(const XvfbServer& x, const std::string& dir, const std::string& png_dir = ".")
 {
   WindowRun r;
   termios t{};
@@ -38,6 +42,8 @@ WindowRun start_in_window(const XvfbServer& x, const std::string& dir)
   if (r.pid == 0) {
     setenv("DISPLAY", x.name.c_str(), 1);
     setenv("LSQLAB_SCREEN", "window", 1);
+    setenv("LSQLAB_FRAME_LOG", "1", 1);
+    setenv("LSQLAB_PNG_DIR", png_dir.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
     if (chdir(dir.c_str()) != 0)
       _exit(126);
@@ -50,16 +56,38 @@ WindowRun start_in_window(const XvfbServer& x, const std::string& dir)
   return r;
 }
 
-// Reads and drops the program's output for ms milliseconds (a closed pty only waits).
-void drain(const WindowRun& r, int ms)
+// Reads the program's output for up to ms milliseconds into *seen (a closed pty only waits).
+void drain(const WindowRun& r, int ms, std::string* seen = nullptr)
 {
   char buffer[4096];
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     pollfd fd = {r.master, POLLIN, 0};
-    if (poll(&fd, 1, 20) > 0 && read(r.master, buffer, sizeof buffer) <= 0)
+    if (poll(&fd, 1, 20) <= 0)
+      continue;
+    const ssize_t n = read(r.master, buffer, sizeof buffer);
+    if (n <= 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    else if (seen)
+      seen->append(buffer, static_cast<size_t>(n));
   }
+}
+
+// Reads the program's output into *seen until text appears in it after position from; false
+// when it does not within 15 seconds.
+bool wait_for_output(const WindowRun& r, const std::string& text, std::string* seen, size_t from = 0)
+{
+  for (int round = 0; round < 750; ++round) {
+    if (seen->find(text, from) != std::string::npos)
+      return true;
+    drain(r, 20, seen);
+  }
+  return seen->find(text, from) != std::string::npos;
+}
+
+std::string title_pattern(int page)
+{
+  return "lsqlab . plot page " + std::to_string(page) + " of 2 . any key continues, Ctrl-C quits";
 }
 
 // Reads what the program writes (so it never blocks) until it ends: its exit code, -100 - the
@@ -78,30 +106,17 @@ int finish(WindowRun& r, int timeout_ms)
   return -1;
 }
 
-int palette_index(uint32_t rgb)
-{
-  for (int k = 0; k < 16; ++k)
-    if (ega_palette_rgb[k] == rgb)
-      return k;
-  return -1;
-}
-
-// Pixels of the page that differ from the window, sampled at each page pixel's centre in
-// the window's centred 4:3 frame.
-int window_differences(const XvfbServer& x, unsigned long window, const PagePicture& page)
+// The window's frame checked against the page (sharp scaling, the default).
+FrameCheck window_frame_check(const XvfbServer& x, unsigned long window, const PagePicture& page)
 {
   XvfbRect rect;
   XvfbCapture cap;
   if (!xvfb_window_rect(x, window, &rect) || !xvfb_capture(x, &cap))
-    return -1;
-  int differ = 0;
-  for (int y = 0; y < page.height; ++y)
-    for (int x0 = 0; x0 < page.width; ++x0) {
-      const uint32_t colour = xvfb_page_pixel(cap, rect, page.width, page.height, x0, y);
-      if (colour == XVFB_OFF_SCREEN || palette_index(colour) != page.at(x0, y))
-        ++differ;
-    }
-  return differ;
+    return {-1, "no capture"};
+  std::vector<uint32_t> colours;
+  for (const int index : page.px)
+    colours.push_back(ega_palette_rgb[index]);
+  return xvfb_check_frame(cap, rect, colours, page.width, page.height, true);
 }
 
 class WindowRunTest : public ::testing::Test {
@@ -133,17 +148,74 @@ TEST_F(WindowRunTest, ShowsPageOneAsThePngRunAndKeysLeadToTheNormalEnd)
   ASSERT_TRUE(page1.ok);
 
   WindowRun r = start_in_window(x, dir);
-  const unsigned long window = xvfb_find_window(x, "lsqlab", 15000);
+  const unsigned long window = xvfb_find_window(x, title_pattern(1), 15000);
   ASSERT_NE(window, 0u);
-  int differ = -1;
-  for (int attempt = 0; attempt < 50 && differ != 0; ++attempt) {
-    drain(r, 100);
-    differ = window_differences(x, window, page1);
-  }
-  EXPECT_EQ(differ, 0) << "page pixels not shown as in the PNG";
+  std::string seen;
+  ASSERT_TRUE(wait_for_output(r, "lsqlab: frame 2 drawn", &seen)) << seen;  // page 1 at its wait
+  const FrameCheck check = window_frame_check(x, window, page1);
+  EXPECT_EQ(check.wrong, 0) << "page pixels not shown as in the PNG: " << check.first;
   EXPECT_TRUE(xvfb_send_keys(x, window, "Return"));
-  drain(r, 300);
+  EXPECT_NE(xvfb_find_window(x, title_pattern(2), 15000), 0u);
   EXPECT_TRUE(xvfb_send_keys(x, window, "space"));
+  EXPECT_EQ(finish(r, 10000), 0);
+  close(r.master);
+}
+
+// F12 and Print Screen save the page as the next free lsqlab-shot-N.png and are no key: the
+// wait goes on until a key leads to page 2. A shot that cannot be written is one line and
+// the run goes on to its normal end.
+TEST_F(WindowRunTest, ScreenshotKeySavesThePageAndTheWaitGoesOn)
+{
+  RunOptions o;
+  o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}};
+  o.work_dir = dir;
+  ASSERT_EQ(run_lsqlab(o).exit_code, 0);
+  const PagePicture page1 = read_page_png(dir + "/lsqlab-page1.png", false);
+  ASSERT_TRUE(page1.ok);
+
+  const std::string shots = dir + "/shots";
+  ASSERT_EQ(mkdir(shots.c_str(), 0755), 0);
+  std::FILE* taken = std::fopen((shots + "/lsqlab-shot-1.png").c_str(), "w");  // never overwritten
+  ASSERT_NE(taken, nullptr);
+  std::fclose(taken);
+  WindowRun r = start_in_window(x, dir, shots);
+  const unsigned long window = xvfb_find_window(x, title_pattern(1), 15000);
+  ASSERT_NE(window, 0u);
+  std::string seen;
+  ASSERT_TRUE(wait_for_output(r, "lsqlab: frame 2 drawn", &seen)) << seen;
+  ASSERT_TRUE(xvfb_send_keys(x, window, "F12"));
+  ASSERT_TRUE(wait_for_output(r, "lsqlab: picture saved as " + shots + "/lsqlab-shot-2.png\r\n", &seen)) << seen;
+  ASSERT_TRUE(xvfb_send_keys(x, window, "Print"));
+  ASSERT_TRUE(wait_for_output(r, "lsqlab: picture saved as " + shots + "/lsqlab-shot-3.png\r\n", &seen)) << seen;
+  for (const char* name : {"/lsqlab-shot-2.png", "/lsqlab-shot-3.png"}) {
+    const PagePicture shot = read_page_png(shots + name, false);
+    EXPECT_TRUE(shot.ok && shot.px == page1.px) << name << " is not page 1";
+  }
+  EXPECT_NE(xvfb_find_window(x, title_pattern(1), 0), 0u) << "still at page 1";
+  EXPECT_TRUE(xvfb_send_keys(x, window, "Return"));
+  EXPECT_NE(xvfb_find_window(x, title_pattern(2), 15000), 0u);
+  EXPECT_TRUE(xvfb_send_keys(x, window, "Return"));
+  EXPECT_EQ(finish(r, 10000), 0);
+  close(r.master);
+}
+
+TEST_F(WindowRunTest, ScreenshotThatCannotBeWrittenIsOneLineAndTheRunGoesOn)
+{
+  const std::string not_a_dir = dir + "/file";
+  std::FILE* file = std::fopen(not_a_dir.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  WindowRun r = start_in_window(x, dir, not_a_dir);
+  const unsigned long window = xvfb_find_window(x, title_pattern(1), 15000);
+  ASSERT_NE(window, 0u);
+  std::string seen;
+  ASSERT_TRUE(wait_for_output(r, "lsqlab: frame 2 drawn", &seen)) << seen;
+  ASSERT_TRUE(xvfb_send_keys(x, window, "F12"));
+  ASSERT_TRUE(wait_for_output(r, "lsqlab: cannot write " + not_a_dir + "/", &seen)) << seen;
+  ASSERT_TRUE(wait_for_output(r, ": Not a directory\r\n", &seen)) << seen;
+  EXPECT_TRUE(xvfb_send_keys(x, window, "Return"));
+  EXPECT_NE(xvfb_find_window(x, title_pattern(2), 15000), 0u);
+  EXPECT_TRUE(xvfb_send_keys(x, window, "Return"));
   EXPECT_EQ(finish(r, 10000), 0);
   close(r.master);
 }
@@ -151,9 +223,10 @@ TEST_F(WindowRunTest, ShowsPageOneAsThePngRunAndKeysLeadToTheNormalEnd)
 TEST_F(WindowRunTest, CtrlCAtPageOneEndsWithCodeFiveAndTheTerminalRestored)
 {
   WindowRun r = start_in_window(x, dir);
-  const unsigned long window = xvfb_find_window(x, "lsqlab", 15000);
+  const unsigned long window = xvfb_find_window(x, title_pattern(1), 15000);
   ASSERT_NE(window, 0u);
-  drain(r, 500);
+  std::string seen;
+  ASSERT_TRUE(wait_for_output(r, "lsqlab: frame 2 drawn", &seen)) << seen;
   EXPECT_TRUE(xvfb_send_keys(x, window, "ctrl+c"));
   EXPECT_EQ(finish(r, 10000), 5);
   termios after{};
@@ -167,7 +240,7 @@ TEST_F(WindowRunTest, CtrlCAtPageOneEndsWithCodeFiveAndTheTerminalRestored)
 TEST_F(WindowRunTest, LostDisplayEndsWithCodeOneOneLineAndTheTerminalRestored)
 {
   WindowRun r = start_in_window(x, dir);
-  ASSERT_NE(xvfb_find_window(x, "lsqlab", 15000), 0u);
+  ASSERT_NE(xvfb_find_window(x, title_pattern(1), 15000), 0u);
   xvfb_stop(&x);
   std::string output;
   int status = -1;
@@ -188,7 +261,7 @@ TEST_F(WindowRunTest, LostDisplayEndsWithCodeOneOneLineAndTheTerminalRestored)
   }
   EXPECT_EQ(status, 1) << output;
   const std::string line = "lsqlab: lost the connection to the display " + x.name + "\r\n";
-  const size_t at = output.find("lsqlab: ");
+  const size_t at = output.find("lsqlab: lost");
   EXPECT_EQ(output.substr(at == std::string::npos ? 0 : at), line) << output;  // the one line, last
   EXPECT_EQ(output.find("XIO"), std::string::npos) << output;
   termios after{};

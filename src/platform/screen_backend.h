@@ -1,0 +1,32 @@
+// The backends behind the screen interface (platform/screen.h), one file each: the SDL window
+// (screen_window.cpp), the picture files (screen_png.cpp), the browser canvas (screen_web.cpp).
+// Only screen.cpp calls them, after choosing one at open; hercules names the adapter.
+#pragma once
+
+#include "platform/screen.h"
+
+#include <cstdint>
+
+// Notes why opening failed, for screen_failure.
+void screen_note_failure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The window. True when a display is named in the environment (DISPLAY, WAYLAND_DISPLAY or
+// SDL_VIDEODRIVER); window_open is false, with the failure noted, when no window can be had.
+// page_number counts the pages presented, from 1, for the title.
+bool window_display_named();
+bool window_open(int16_t hercules, uint32_t page_number);
+void window_present(uint32_t page_number);
+int window_wait_key();
+void window_close();
+
+// The picture files in dir: 0 when they can be written there (the directory made when
+// missing), else the errno. A present writes lsqlab-page<page_number>.png.
+int pictures_directory_error(const char* dir);
+PageShown pictures_present(int16_t hercules, uint32_t page_number);
+int pictures_wait_key();
+
+// The browser canvas: shown from open to close, drawn again at every present.
+void canvas_open(int16_t hercules);
+void canvas_present();
+int canvas_wait_key();
+void canvas_close();
