@@ -49,7 +49,7 @@ function runNative(env) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-native-'));
   const run = spawnSync(NATIVE, [], {
     cwd: dir, stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, LSQLAB_SCREEN: 'png', LSQLAB_PNG_DIR: dir, ...env },
+    env: { ...process.env, LSQLAB_SCREEN: 'png', LSQLAB_PNG_FORM: 'raw', LSQLAB_PNG_DIR: dir, ...env },
   });
   const file = (name) => fs.readFileSync(path.join(dir, name));
   const result = { status: run.status, stdout: run.stdout.toString('utf8'), stderr: run.stderr.toString('utf8'), file };
