@@ -1,6 +1,8 @@
 // Answers --help and --version, refuses every other argument; the run itself has none.
 #include "platform/command_line.h"
 
+#include "platform/settings.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -74,10 +76,11 @@ void handle_command_line(int argc, char** argv)
   const bool known = is_help(first) || is_version(first);
   if (argc == 2 && known)
     answer(is_help(first) ? usage_text : "lsqlab " LSQLAB_VERSION_TEXT "\n");
+  char shown[QUOTED_VALUE_BYTES];
+  quote_value(known ? argv[2] : first, shown);
   if (!known)
-    std::fprintf(stderr, "lsqlab: unknown argument \"%s\"; try \"lsqlab --help\"\n", first);
+    std::fprintf(stderr, "lsqlab: unknown argument %s; try \"lsqlab --help\"\n", shown);
   else
-    std::fprintf(stderr, "lsqlab: unexpected argument \"%s\" after \"%s\"; try \"lsqlab --help\"\n",
-                 argv[2], first);
+    std::fprintf(stderr, "lsqlab: unexpected argument %s after \"%s\"; try \"lsqlab --help\"\n", shown, first);
   std::exit(2);
 }

@@ -13,8 +13,6 @@ PlatformSettings platform_settings;
 
 namespace {
 
-constexpr int SHOWN_VALUE_CHARACTERS = 64;  // a longer rejected value is cut, marked with …
-
 // Length of the well-formed UTF-8 character at text that may go to a terminal as it is (not
 // a C1 control, U+0080–U+009F); 0 when the bytes there are no such character.
 int printable_utf8_length(const unsigned char* text)
@@ -34,47 +32,10 @@ int printable_utf8_length(const unsigned char* text)
   return length;
 }
 
-// The value as a C-like quoted text on one line: control bytes and malformed UTF-8 escaped
-// (\n, \t, \x1b), at most SHOWN_VALUE_CHARACTERS characters of it. out holds 64 × 4 + 8 bytes.
-void quote_value(const char* value, char* out)
-{
-  const auto* p = reinterpret_cast<const unsigned char*>(value);
-  char* o = out;
-  *o++ = '"';
-  for (int shown = 0; *p; ++shown) {
-    if (shown == SHOWN_VALUE_CHARACTERS) {
-      o += std::sprintf(o, "\xE2\x80\xA6");  // the ellipsis …
-      break;
-    }
-    const int length = *p >= 0x80 ? printable_utf8_length(p) : 0;
-    if (length > 0) {
-      std::memcpy(o, p, static_cast<std::size_t>(length));
-      o += length;
-      p += length;
-      continue;
-    }
-    const unsigned char c = *p++;
-    if (c == '\n')
-      o += std::sprintf(o, "\\n");
-    else if (c == '\t')
-      o += std::sprintf(o, "\\t");
-    else if (c == '\r')
-      o += std::sprintf(o, "\\r");
-    else if (c == '"' || c == '\\')
-      o += std::sprintf(o, "\\%c", c);
-    else if (c < 0x20 || c >= 0x7F)
-      o += std::sprintf(o, "\\x%02x", c);
-    else
-      *o++ = static_cast<char>(c);
-  }
-  *o++ = '"';
-  *o = '\0';
-}
-
 // A malformed setting ends the process here, before anything of the run happens.
 [[noreturn]] void reject_setting(const char* name, const char* value, const char* accepted)
 {
-  char shown[SHOWN_VALUE_CHARACTERS * 4 + 8];
+  char shown[QUOTED_VALUE_BYTES];
   quote_value(value, shown);
   std::fprintf(stderr, "lsqlab: %s=%s is not valid; accepted: %s\n", name, shown, accepted);
   std::exit(2);
@@ -187,6 +148,41 @@ void check_picture_directory()
 }
 
 }  // namespace
+
+void quote_value(const char* value, char* out)
+{
+  const auto* p = reinterpret_cast<const unsigned char*>(value);
+  char* o = out;
+  *o++ = '"';
+  for (int shown = 0; *p; ++shown) {
+    if (shown == SHOWN_VALUE_CHARACTERS) {
+      o += std::sprintf(o, "\xE2\x80\xA6");  // the ellipsis …
+      break;
+    }
+    const int length = *p >= 0x80 ? printable_utf8_length(p) : 0;
+    if (length > 0) {
+      std::memcpy(o, p, static_cast<std::size_t>(length));
+      o += length;
+      p += length;
+      continue;
+    }
+    const unsigned char c = *p++;
+    if (c == '\n')
+      o += std::sprintf(o, "\\n");
+    else if (c == '\t')
+      o += std::sprintf(o, "\\t");
+    else if (c == '\r')
+      o += std::sprintf(o, "\\r");
+    else if (c == '"' || c == '\\')
+      o += std::sprintf(o, "\\%c", c);
+    else if (c < 0x20 || c >= 0x7F)
+      o += std::sprintf(o, "\\x%02x", c);
+    else
+      *o++ = static_cast<char>(c);
+  }
+  *o++ = '"';
+  *o = '\0';
+}
 
 void platform_start()
 {

@@ -22,6 +22,13 @@ struct PlatformSettings {
 
 extern PlatformSettings platform_settings;
 
+// A value from outside (a setting, an argument) as a message shows it: quoted on one line,
+// control bytes and malformed UTF-8 escaped (\n, \t, \x1b), cut after SHOWN_VALUE_CHARACTERS
+// characters with …; out holds QUOTED_VALUE_BYTES.
+constexpr int SHOWN_VALUE_CHARACTERS = 64;
+constexpr int QUOTED_VALUE_BYTES = SHOWN_VALUE_CHARACTERS * 4 + 8;
+void quote_value(const char* value, char* out);
+
 // Reads and checks the settings and prepares the terminal's restoration on every way out.
 // Called once by the entry point before the run; exits with code 2 on a malformed setting or
 // when the pictures are to be written to a directory that cannot take them.

@@ -100,6 +100,7 @@ TEST(CommandLine, OtherArgumentsAreRefusedWithOneLine)
       {{"--version", "--help"}, "\"--help\""},
       {{"-h", "extra"}, "\"extra\""},
       {{"x", "--help"}, "\"x\""},
+      {{"a\nb\x1b[2J"}, "\"a\\nb\\x1b[2J\""},  // shown escaped, never sent raw to the terminal
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
