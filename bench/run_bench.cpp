@@ -1,6 +1,7 @@
 // The whole headless run of lsqlab against two yardsticks, as whole processes:
-//   run    lsqlab with LSQLAB_SCREEN=png, pictures into a temporary work directory,
-//          standard input /dev/null, standard output and error /dev/null;
+//   run    lsqlab with LSQLAB_SCREEN=png and the picture form asked for (raw unless told),
+//          pictures into a temporary work directory, standard input /dev/null, standard
+//          output and error /dev/null;
 //   empty  an empty statically linked C program (bench/empty_static.c);
 //   floor  the job's unavoidable work alone (bench/job_floor.c), sized from a first run.
 // The three run in interleaved rounds (run, empty, floor, run, ...), each spawned and reaped
@@ -8,7 +9,7 @@
 // memory (ru_maxrss) and the ratios of the medians.
 //   cmake -S . -B build-bench -DLSQLAB_BENCH=ON
 //   cmake --build build-bench -j8 --target run_bench
-//   build-bench/bench/run_bench [rounds, default 31]
+//   build-bench/bench/run_bench [rounds, default 31] [raw|display, default raw]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,11 +51,11 @@ double now_micros()
 // /dev/null and a fixed environment; fails unless it exits with code 0. A plain fork, not
 // posix_spawn: a child sharing the parent's memory until exec would report the parent's
 // resident size as its own peak.
-Sample spawn_and_wait(const std::vector<std::string>& args, const char* out_path)
+Sample spawn_and_wait(const std::vector<std::string>& args, const char* out_path, char* form_setting)
 {
   static char screen[] = "LSQLAB_SCREEN=png";
   static char png_dir[] = "LSQLAB_PNG_DIR=.";
-  char* env[] = {screen, png_dir, nullptr};
+  char* env[] = {screen, png_dir, form_setting, nullptr};
   std::vector<char*> argv;
   for (const std::string& a : args)
     argv.push_back(const_cast<char*>(a.c_str()));
@@ -116,6 +117,10 @@ int main(int argc, char** argv)
   const int rounds = argc > 1 ? std::atoi(argv[1]) : DEFAULT_ROUNDS;
   if (rounds < 1)
     fail("rounds must be a positive number");
+  const std::string form = argc > 2 ? argv[2] : "raw";
+  if (form != "raw" && form != "display")
+    fail("the picture form is raw or display");
+  std::string form_setting = "LSQLAB_PNG_FORM=" + form;
   char work_dir[] = "/tmp/lsqlab-run-bench-XXXXXX";
   if (!mkdtemp(work_dir) || chdir(work_dir) != 0)
     fail("cannot make a work directory");
@@ -123,7 +128,7 @@ int main(int argc, char** argv)
   // A first run sizes the floor's report and pictures and leaves the pictures in place,
   // so every timed round of both replaces existing files.
   const std::vector<std::string> run = {LSQLAB_EXE};
-  spawn_and_wait(run, "report.txt");
+  spawn_and_wait(run, "report.txt", form_setting.data());
   const std::vector<std::string> floor = {JOB_FLOOR_EXE, std::to_string(DISPLAY_BYTES),
                                           std::to_string(file_size("report.txt")),
                                           std::to_string(file_size("lsqlab-page1.png")),
@@ -135,12 +140,13 @@ int main(int argc, char** argv)
   std::vector<Sample> samples[3];
   for (int r = 0; r < rounds; ++r)
     for (int p = 0; p < 3; ++p)
-      samples[p].push_back(spawn_and_wait(*programs[p], "/dev/null"));
+      samples[p].push_back(spawn_and_wait(*programs[p], "/dev/null", form_setting.data()));
 
   Summary summary[3];
   for (int p = 0; p < 3; ++p)
     summary[p] = summarise(samples[p]);
-  std::printf("%d interleaved rounds; wall time per process in microseconds\n", rounds);
+  std::printf("%d interleaved rounds, %s pictures; wall time per process in microseconds\n", rounds,
+              form.c_str());
   std::printf("%-6s %10s %10s %10s %14s\n", "", "q1", "median", "q3", "peak RSS KiB");
   for (int p = 0; p < 3; ++p)
     std::printf("%-6s %10.0f %10.0f %10.0f %14ld\n", names[p], summary[p].q1, summary[p].median,

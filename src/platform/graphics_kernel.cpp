@@ -56,10 +56,16 @@ uint8_t* plane_memory(int plane) {
   return on_hercules() ? video.herc_memory : video.ega_planes[plane];
 }
 
-// Screen byte `column` of row y of the active page, 0 when either lies off the screen.
-uint8_t screen_byte(const uint8_t* memory, int y, int column) {
-  if (y < 0 || y >= screen_height() || column < 0 || column >= layout().bytes_per_row) return 0;
-  return memory[row_byte(static_cast<int16_t>(y), static_cast<int16_t>(column))];
+// Pixel row y of the active page in plane memory, or none when the row lies off the screen.
+// A row's bytes are contiguous, so its columns are reached from here.
+uint8_t* screen_row(uint8_t* memory, int y) {
+  if (y < 0 || y >= screen_height()) return nullptr;
+  return memory + row_byte(static_cast<int16_t>(y), 0);
+}
+
+// Byte `column` of a screen row, 0 when either lies off the screen.
+uint8_t row_byte_or_zero(const uint8_t* row, int column, int bytes_per_row) {
+  return row && column >= 0 && column < bytes_per_row ? row[column] : 0;
 }
 
 // Eight bits of a bit row starting at bit `first` (bit 7 of byte 0 is bit 0); bits
@@ -241,14 +247,15 @@ void getimage(int16_t left, int16_t top, int16_t right, int16_t bottom, void* bl
   write_word(out, static_cast<uint16_t>(width - 1));
   write_word(out + 2, static_cast<uint16_t>(height - 1));
   out += 4;
+  const int bytes_per_row = layout().bytes_per_row;
   for (int row = 0; row < height; ++row) {
     const int y = top + row;
     for (int k = 0; k < planes; ++k) {
-      const uint8_t* memory = plane_memory(planes - 1 - k);  // colour value 8 first
+      const uint8_t* line = screen_row(plane_memory(planes - 1 - k), y);  // colour value 8 first
       for (int j = 0; j < row_bytes; ++j) {
         const int column = first_column + j;
-        const unsigned high = screen_byte(memory, y, column);
-        const unsigned low = shift ? screen_byte(memory, y, column + 1) : 0u;
+        const unsigned high = row_byte_or_zero(line, column, bytes_per_row);
+        const unsigned low = shift ? row_byte_or_zero(line, column + 1, bytes_per_row) : 0u;
         out[j] = static_cast<uint8_t>(high << shift | low >> (8 - shift));
       }
       out[row_bytes - 1] &= last_byte_mask;  // pixels past the width read as 0
@@ -273,15 +280,14 @@ void putimage(int16_t left, int16_t top, const void* block, int16_t op) {
     const bool on_screen = y >= 0 && y < screen_height();
     for (int k = 0; k < planes; ++k, in += row_bytes) {
       if (!on_screen) continue;
-      uint8_t* memory = plane_memory(planes - 1 - k);
+      uint8_t* line = screen_row(plane_memory(planes - 1 - k), y);
       for (int column = first_column; column <= last_column; ++column) {
         const int first = column * 8 - left;  // block bit under the byte's leftmost pixel
         const int skip_left = first < 0 ? -first : 0;
         const int skip_right = first + 7 > width - 1 ? first + 7 - (width - 1) : 0;
         const auto mask = static_cast<uint8_t>((0xFFu >> skip_left) & (0xFFu << skip_right));
-        const uint16_t at = row_byte(static_cast<int16_t>(y), static_cast<int16_t>(column));
-        const uint8_t result = put_result(op, memory[at], bits_from(in, row_bytes, first));
-        memory[at] = static_cast<uint8_t>((memory[at] & ~mask) | (result & mask));
+        const uint8_t result = put_result(op, line[column], bits_from(in, row_bytes, first));
+        line[column] = static_cast<uint8_t>((line[column] & ~mask) | (result & mask));
       }
     }
   }

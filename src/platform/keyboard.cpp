@@ -311,7 +311,8 @@ void terminal_prepare()
 {
   terminal.is_terminal = (isatty(0) && tcgetattr(0, &terminal.saved) == 0) ? 1 : 0;
   std::atexit(restore_terminal_if_raw);
-  install_signal_restoration();
+  if (terminal.is_terminal)  // without a terminal there is nothing to give back
+    install_signal_restoration();
 }
 
 void keyboard_begin_wait()

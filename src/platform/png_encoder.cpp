@@ -1,9 +1,11 @@
 // Palette PNG of packed rows: one fixed-Huffman deflate block of literals, runs (distance 1)
-// and copies from the row above (distance = filtered row length); zlib's CRC-32 and Adler-32.
+// and copies from the row above (distance = filtered row length); the checksums from
+// libdeflate (CRC-32, Adler-32) and zlib (the Adler-32 of repeated rows).
 #include "platform/png_encoder.h"
 
 #include "platform/png_writer.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <array>
@@ -267,8 +269,7 @@ uint8_t* close_chunk(uint8_t* p, const char* type, size_t length)
 {
   put_u32(p, static_cast<uint32_t>(length));
   std::memcpy(p + 4, type, 4);
-  const uLong crc = crc32(0, p + 4, static_cast<uInt>(length + 4));
-  return put_u32(p + 8 + length, static_cast<uint32_t>(crc));
+  return put_u32(p + 8 + length, libdeflate_crc32(0, p + 4, length + 4));
 }
 
 uint8_t* put_header_chunks(const PngPicture& picture, uint8_t* p)
@@ -313,7 +314,8 @@ uint8_t* put_image_data(const PngPicture& picture, PngRowSource rows, void* cont
   put_bits(d.w, 1 | 1 << 1, 3);  // the final block, fixed codes
 
   lines[0][0] = lines[1][0] = FILTER_NONE;
-  const uLong adler_start = adler32(0, nullptr, 0);
+  // Each distinct row summed once (libdeflate's vector Adler-32), its repeats added by zlib's combine.
+  constexpr uint32_t adler_start = 1;
   uLong adler = adler_start;
   uLong line_adler = adler_start;
   const uint8_t* source_above = nullptr;
@@ -326,7 +328,7 @@ uint8_t* put_image_data(const PngPicture& picture, PngRowSource rows, void* cont
       line_above = source_above ? line : nullptr;
       line = line == lines[0] ? lines[1] : lines[0];
       expand_row(source, source_bytes, picture.scale_x, expansion, line + 1);
-      line_adler = adler32(adler_start, line, filtered_bytes);
+      line_adler = libdeflate_adler32(adler_start, line, filtered_bytes);
     }
     for (uint32_t copy = 0; copy < picture.scale_y; ++copy) {
       const bool repeat = same || copy > 0;

@@ -91,6 +91,17 @@ struct BusLog {
   uint32_t count = 0;          // accesses seen since attached
 };
 
+// The Bit Mask register, kept as its complement: its power-on value 0xFF is then a zero byte,
+// and the whole hardware, all zero at power-on, lies in the zero-filled memory that the kernel
+// hands out on first touch rather than in the executable's data.
+struct BitMaskRegister {
+  uint8_t complement = 0;
+  constexpr operator uint8_t() const { return static_cast<uint8_t>(~complement); }
+  constexpr BitMaskRegister& operator=(uint8_t value) {
+    complement = static_cast<uint8_t>(~value);
+    return *this;
+  }
+};
 // The emulated adapters' memory and controller state, as after power-on.
 struct VideoHardware {
   // Both pages and nothing past them; offsets beyond the EGA's second page hold no memory.
@@ -100,7 +111,7 @@ struct VideoHardware {
   uint8_t gc_set_reset = 0;                      // register 0: colour written per plane
   uint8_t gc_enable_set_reset = 0;               // register 1: planes taking Set/Reset
   uint8_t gc_function_select = 0;                // register 3: rotate count, logical function
-  uint8_t gc_bit_mask = 0xFF;                    // register 8: pixels a write may change
+  BitMaskRegister gc_bit_mask;                   // register 8: pixels a write may change
   uint8_t latches[4] = {};                       // loaded by every read of EGA memory
   BusLog* bus_log = nullptr;                     // attached bus log, or none
 };
