@@ -6,12 +6,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libpng-dev zlib1g-dev libsdl2-dev
+  libpng-dev zlib1g-dev libdeflate-dev libsdl2-dev
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(
     libgtest-dev libgmock-dev        # the tests
-    libbenchmark-dev liblapack-dev libdeflate-dev  # the benchmarks
+    libbenchmark-dev liblapack-dev   # the benchmarks
     clang libclang-rt-14-dev         # fuzzing and the clang builds
     xvfb xdotool x11-apps x11-utils  # the window tests: a private X server, keys, screen capture, xprop
     git                              # the commit that --version shows
