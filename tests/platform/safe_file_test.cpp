@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 

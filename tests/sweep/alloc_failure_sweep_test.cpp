@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 
