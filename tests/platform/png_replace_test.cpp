@@ -21,15 +21,6 @@
 
 namespace {
 
-std::vector<std::string> entries(const std::string& dir)
-{
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void write_file(const std::string& path, const std::string& text)
 {
   std::FILE* f = std::fopen(path.c_str(), "w");
