@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
 #include "graphics_setup.h"
 #include "platform/cp866.h"
@@ -33,32 +34,34 @@ void run_markup(benchmark::State& state, const char* text, int16_t hercules, Mar
   state.SetLabel(hercules ? "hercules" : "ega");
 }
 
-void BM_measure(benchmark::State& state, const char* text, int16_t hercules)
-{
-  run_markup(state, text, hercules, MarkupMode::measure);
-}
-void BM_draw(benchmark::State& state, const char* text, int16_t hercules)
-{
-  run_markup(state, text, hercules, MarkupMode::draw);
-}
+struct MarkupText {
+  const char* name;
+  const char* text;
+};
+
+const MarkupText texts[] = {
+    {"title", title_text.bytes},
+    {"label", label_text},
+    {"mixed", mixed_text.bytes},
+    {"plain", plain_text},
+};
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_measure, title_ega, title_text.bytes, 0);
-BENCHMARK_CAPTURE(BM_draw, title_ega, title_text.bytes, 0);
-BENCHMARK_CAPTURE(BM_measure, label_ega, label_text, 0);
-BENCHMARK_CAPTURE(BM_draw, label_ega, label_text, 0);
-BENCHMARK_CAPTURE(BM_measure, mixed_ega, mixed_text.bytes, 0);
-BENCHMARK_CAPTURE(BM_draw, mixed_ega, mixed_text.bytes, 0);
-BENCHMARK_CAPTURE(BM_measure, plain_ega, plain_text, 0);
-BENCHMARK_CAPTURE(BM_draw, plain_ega, plain_text, 0);
-BENCHMARK_CAPTURE(BM_measure, title_hercules, title_text.bytes, 1);
-BENCHMARK_CAPTURE(BM_draw, title_hercules, title_text.bytes, 1);
-BENCHMARK_CAPTURE(BM_measure, label_hercules, label_text, 1);
-BENCHMARK_CAPTURE(BM_draw, label_hercules, label_text, 1);
-BENCHMARK_CAPTURE(BM_measure, mixed_hercules, mixed_text.bytes, 1);
-BENCHMARK_CAPTURE(BM_draw, mixed_hercules, mixed_text.bytes, 1);
-BENCHMARK_CAPTURE(BM_measure, plain_hercules, plain_text, 1);
-BENCHMARK_CAPTURE(BM_draw, plain_hercules, plain_text, 1);
-
-BENCHMARK_MAIN();
+// Every text measured and drawn on each adapter, EGA first: measure/title_ega, draw/title_ega …
+int main(int argc, char** argv)
+{
+  for (const int16_t hercules : {0, 1})
+    for (const MarkupText& t : texts)
+      for (const MarkupMode mode : {MarkupMode::measure, MarkupMode::draw}) {
+        const std::string name = std::string(mode == MarkupMode::measure ? "BM_measure/" : "BM_draw/") + t.name +
+                                 (hercules ? "_hercules" : "_ega");
+        benchmark::RegisterBenchmark(name.c_str(), run_markup, t.text, hercules, mode);
+      }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -11,6 +11,7 @@
 #include "graphics/graph.h"
 #include "graphics/primitives.h"
 #include "pixel_model.h"
+#include "platform/settings.h"
 #include "platform/video.h"
 
 namespace {
@@ -178,22 +179,17 @@ void check_call(const Call& call)
     fail("graphics controller not left at rest", call, -1, -1);
 }
 
+GraphState opened[2];  // graph_state as graph_open left it: EGA, Hercules
+
+// The adapter, page and colour through the program's own set-up; the clip window, any window
+// inside the screen, empty (crossed bounds) included.
 void set_up(Reader& in)
 {
-  GraphState& g = graph_state;
   const uint8_t mode = in.byte();
-  g.hercules = mode & 1;
-  const VideoLayout& l = video_layout(g.hercules != 0);
-  g.max_x = static_cast<int16_t>(l.width - 1);
-  g.max_y = static_cast<int16_t>(l.height - 1);
-  g.bytes_per_row = static_cast<int16_t>(l.bytes_per_row);
-  g.plane_mask = 15;
-  g.active_page = (mode >> 1) & 1;
-  g.ega_page_base = static_cast<uint16_t>(page_start(EGA_LAYOUT, g.active_page));
-  for (int k = 0; k < 4; ++k)
-    g.herc_bank[k] = static_cast<uint16_t>(page_start(HERC_LAYOUT, g.active_page) + k * HERC_LAYOUT.bank_bytes);
-  g.device_color = g.hercules ? (mode >> 4) & 1 : mode >> 4;
-  // Any window inside the screen, empty (crossed bounds) included.
+  graph_state = opened[mode & 1];
+  set_active_page((mode >> 1) & 1);
+  set_draw_color(mode >> 4);
+  GraphState& g = graph_state;
   g.clip_left = static_cast<int16_t>(in.byte() * 3 % (g.max_x + 1));
   g.clip_right = static_cast<int16_t>((in.byte() * 3 + in.byte()) % (g.max_x + 1));
   g.clip_top = static_cast<int16_t>(in.byte() * 2 % (g.max_y + 1));
@@ -230,9 +226,18 @@ void run(const Call& call)
 
 }  // namespace
 
-// Memory starts with a pattern so that clearing shows as well as setting.
+// Graphics is opened once on each adapter (png mode writes only at a key wait, which the
+// fuzzer never reaches). Memory starts with a pattern so that clearing shows as well as setting.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+  platform_settings.screen = ScreenKind::png;
+  platform_settings.png_dir = ".";
+  for (int16_t hercules : {0, 1}) {
+    platform_settings.hercules = hercules;
+    graph_open();
+    opened[hercules] = graph_state;
+    graph_close();
+  }
   for (uint32_t k = 0; k < sizeof striped.herc_memory; ++k)
     striped.herc_memory[k] = static_cast<uint8_t>(k * 37);
   for (int p = 0; p < 4; ++p)

@@ -12,7 +12,7 @@
 #include "app/variant.h"
 #include "expected_reports.h"
 #include "platform/cp866.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 

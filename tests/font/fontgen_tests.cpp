@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 

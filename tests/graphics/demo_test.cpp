@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "png_read.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 

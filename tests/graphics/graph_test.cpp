@@ -17,7 +17,7 @@
 #include "platform/screen.h"
 #include "platform/settings.h"
 #include "platform/video.h"
-#include "run_program.h"
+#include "process.h"
 #include "runtime/termination.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "probe.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 

@@ -17,18 +17,9 @@
 #include <vector>
 
 #include "png_read.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
-
-std::vector<std::string> entries(const std::string& dir)
-{
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 void write_file(const std::string& path, const std::string& text)
 {

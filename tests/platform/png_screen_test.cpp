@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -20,7 +19,7 @@
 
 #include "png_read.h"
 #include "probe.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 
@@ -133,27 +132,21 @@ TEST(PngScreen, SignalDuringWritingLeavesNoTemporaryFile)
     const int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int zero = open("/dev/zero", O_RDONLY);
-      const int null_fd = open("/dev/null", O_WRONLY);
-      dup2(zero, 0);
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-      setenv("LSQLAB_SCREEN", "png", 1);
-      setenv("LSQLAB_PNG_DIR", dir.c_str(), 1);
-      const std::string probe = key_probe_path();
-      execl(probe.c_str(), probe.c_str(), "1000000", "screen", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(pid, 0);
+    RunOptions options;
+    options.args = {"1000000", "screen"};
+    options.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}};
+    options.stdin_path = "/dev/zero";
+    options.stdout_kind = StdoutKind::file;
+    options.stdout_path = "/dev/null";
+    options.stderr_path = "/dev/null";
+    Process probe = start_process(key_probe_path(), options);
+    ASSERT_GT(probe.pid, 0);
     const int temporaries = wait_for_temporaries(watch, k);
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    kill(probe.pid, SIGTERM);
+    wait_for_exit(&probe);
     close(watch);
     EXPECT_GE(temporaries, k);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(end_signal(probe), SIGTERM);
     // The signal waits for the write under way: what is left is whole pictures, at least one
     // for each temporary file seen, and no temporary file.
     int pictures = 0;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 
@@ -40,23 +40,6 @@ bool put_text_raising(int fd, const void* content)
   const bool half = write_whole(fd, "half ", 5);
   raise(signal_to_raise);
   return half && put_text(fd, content);
-}
-
-void write_text(const std::string& path, const std::string& text)
-{
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr) << path;
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-}
-
-std::vector<std::string> entries(const std::string& dir)
-{
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 enum class Planted { nothing, regular, symlink_out, dangling_symlink, directory, fifo };

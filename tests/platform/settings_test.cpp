@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 

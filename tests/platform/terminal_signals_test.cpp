@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pty_run.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pty_run.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 

@@ -2,21 +2,17 @@
 // size (sharp or nearest scaling), its title names the page, keys typed in it reach the waits,
 // and Ctrl-C or closing it ends the run with code 5. The tests wait for what the program
 // reports: its codes on standard output, its frames on standard error (LSQLAB_FRAME_LOG).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "png_read.h"
 #include "probe.h"
-#include "run_program.h"
+#include "process.h"
 #include "xvfb.h"
 
 namespace {
@@ -42,119 +38,31 @@ std::string title_pattern(int page)
 }
 
 // A program running in the background on the server's display, logging its frames; its
-// standard input is /dev/null, or a pipe written through in when with_input is set.
-struct Child {
-  pid_t pid = -1;
-  int out = -1;        // its standard output
-  int err = -1;        // its standard error
-  int in = -1;         // the writing end of its standard input, when it has one
-  std::string output;  // read so far
-  std::string errors;
-};
-
-Child start_child(const std::string& path, const std::vector<std::string>& args, const XvfbServer& server,
-                  const std::vector<std::pair<std::string, std::string>>& env, bool with_input = false)
+// standard input is /dev/null, or a pipe written through Process::in when with_input is set.
+Process start_child(const std::string& path, const std::vector<std::string>& args, const XvfbServer& server,
+                    const std::vector<std::pair<std::string, std::string>>& env, bool with_input = false)
 {
-  Child child;
-  int fds[2];
-  int err_fds[2];
-  int in_fds[2] = {-1, -1};
-  if (pipe(fds) != 0 || pipe(err_fds) != 0 || (with_input && pipe(in_fds) != 0))
-    return child;
-  child.pid = fork();
-  if (child.pid == 0) {
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(with_input ? in_fds[0] : null_fd, 0);
-    if (with_input) {
-      close(in_fds[0]);
-      close(in_fds[1]);
-    }
-    dup2(fds[1], 1);
-    dup2(err_fds[1], 2);
-    close(fds[0]);
-    close(fds[1]);
-    close(err_fds[0]);
-    close(err_fds[1]);
-    setenv("DISPLAY", server.name.c_str(), 1);
-    setenv("LSQLAB_FRAME_LOG", "1", 1);
-    unsetenv("WAYLAND_DISPLAY");
-    for (const auto& [name, value] : env)
-      setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv = {const_cast<char*>(path.c_str())};
-    for (const auto& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  close(err_fds[1]);
-  child.out = fds[0];
-  child.err = err_fds[0];
-  if (with_input) {
-    close(in_fds[0]);
-    child.in = in_fds[1];
-  }
-  return child;
-}
-
-// Reads what the child wrote within wait_ms; false once both its outputs have ended.
-bool read_child(Child* child, int wait_ms)
-{
-  pollfd fds[2] = {{child->out, POLLIN, 0}, {child->err, POLLIN, 0}};
-  if (poll(fds, 2, wait_ms) <= 0)
-    return true;
-  bool open = false;
-  char buffer[4096];
-  for (int k = 0; k < 2; ++k) {
-    if (fds[k].fd < 0)
-      continue;
-    if (!(fds[k].revents & (POLLIN | POLLHUP))) {
-      open = true;
-      continue;
-    }
-    const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
-    if (n > 0)
-      (k == 0 ? child->output : child->errors).append(buffer, static_cast<size_t>(n));
-    open = open || n > 0;
-  }
-  return open;
+  RunOptions options;
+  options.args = args;
+  options.env = {{"DISPLAY", server.name}, {"LSQLAB_FRAME_LOG", "1"}};
+  options.env.insert(options.env.end(), env.begin(), env.end());
+  options.unset_env = {"WAYLAND_DISPLAY"};
+  options.stdin_pipe = with_input;
+  return start_process(path, options);
 }
 
 // Waits until the child has written text (on standard output when on_output, else on standard
 // error) after position from; false when it ends or time runs out first.
-bool wait_for(Child* child, const std::string& text, bool on_output = false, size_t from = 0)
+bool wait_for(Process* child, const std::string& text, bool on_output = false, size_t from = 0)
 {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
-  for (;;) {
-    const std::string& seen = on_output ? child->output : child->errors;
-    if (seen.find(text, from) != std::string::npos)
-      return true;
-    if (std::chrono::steady_clock::now() > deadline || !read_child(child, 20))
-      return false;
-  }
+  return wait_for_text(child, text, from, !on_output);
 }
 
-// Waits for the child's end, collecting its output; the exit code, or -1 when it had to be killed.
-int finish_child(Child* child)
+// Waits for the child's end, collecting its output; the exit code, or -1 when it was killed.
+int finish_child(Process* child)
 {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
-  int status = 0;
-  for (;;) {
-    read_child(child, 20);
-    if (waitpid(child->pid, &status, WNOHANG) == child->pid)
-      break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child->pid, SIGKILL);
-      waitpid(child->pid, &status, 0);
-      break;
-    }
-  }
-  while (read_child(child, 0)) {
-  }
-  close(child->out);
-  close(child->err);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  wait_for_exit(child);
+  return exit_code(*child);
 }
 
 // The probe's test pattern as the window should show it.
@@ -172,15 +80,11 @@ std::vector<uint32_t> probe_page(bool hercules)
 
 class Window : public ::testing::Test {
  protected:
-  static void SetUpTestSuite()
-  {
-    if (!xvfb_start(&server_))
-      server_.pid = -1;
-  }
+  static void SetUpTestSuite() { xvfb_start(&server_); }
   static void TearDownTestSuite() { xvfb_stop(&server_); }
   void SetUp() override
   {
-    if (server_.pid < 0)
+    if (server_.process.pid < 0)
       GTEST_SKIP() << "Xvfb could not be started";
   }
   static XvfbServer server_;
@@ -206,7 +110,7 @@ void expect_frame_shows_pattern(const XvfbServer& server, unsigned long window, 
 
 // Resizes the window and waits for the frame the program draws at the new size.
 // The window is moved to the screen's corner first, so that every size lies on the screen.
-void resize_and_wait(const XvfbServer& server, unsigned long window, Child* probe, int width, int height)
+void resize_and_wait(const XvfbServer& server, unsigned long window, Process* probe, int width, int height)
 {
   const size_t from = probe->errors.size();
   ASSERT_TRUE(xvfb_move_window(server, window, 0, 0));
@@ -226,7 +130,7 @@ TEST_F(Window, OpensWithTitleAndMinimumAndShowsTheFrameBuffer)
   };
   for (const Adapter& a : {Adapter{"ega", false, 640, 480}, Adapter{"hercules", true, 720, 540}}) {
     SCOPED_TRACE(a.name);
-    Child probe = start_child(key_probe_path(), {"1", "screen"}, server_,
+    Process probe = start_child(key_probe_path(), {"1", "screen"}, server_,
                               {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_ADAPTER", a.name}});
     const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
     ASSERT_NE(window, 0u);
@@ -264,7 +168,7 @@ TEST_F(Window, ResizedWindowIsRedrawnAtEverySize)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.adapter) + " " + c.scaling);
     const bool hercules = std::strcmp(c.adapter, "hercules") == 0;
-    Child probe = start_child(key_probe_path(), {"1", "screen"}, server_,
+    Process probe = start_child(key_probe_path(), {"1", "screen"}, server_,
                               {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_ADAPTER", c.adapter}, {"LSQLAB_SCALING", c.scaling}});
     const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
     ASSERT_NE(window, 0u);
@@ -281,7 +185,7 @@ TEST_F(Window, ResizedWindowIsRedrawnAtEverySize)
 
 TEST_F(Window, KeysGiveTheTerminalsCodes)
 {
-  Child probe = start_child(key_probe_path(), {"15", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
+  Process probe = start_child(key_probe_path(), {"15", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
   const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
   ASSERT_NE(window, 0u);
   // F11 and Alt+Enter only switch full screen; Ctrl-C is 3 like any control key.
@@ -296,7 +200,7 @@ TEST_F(Window, KeysGiveTheTerminalsCodes)
 // first key gives the window the focus and shows that the probe has taken in its events.
 TEST_F(Window, CharacterTypedBeforeCtrlIsKept)
 {
-  Child probe = start_child(key_probe_path(), {"3", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
+  Process probe = start_child(key_probe_path(), {"3", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
   const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(xvfb_send_keys(server_, window, "a"));
@@ -314,11 +218,11 @@ TEST_F(Window, CharacterTypedBeforeCtrlIsKept)
 // Standard input counts alongside the window until it ends; then only the window does.
 TEST_F(Window, StandardInputKeysCountAlongside)
 {
-  Child probe = start_child(key_probe_path(), {"3", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}}, true);
+  Process probe = start_child(key_probe_path(), {"3", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}}, true);
   const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
   ASSERT_NE(window, 0u);
   ASSERT_EQ(write(probe.in, "\x1b[A", 3), 3);
-  close(probe.in);
+  close_input(&probe);
   ASSERT_TRUE(wait_for(&probe, "ready\n0\n72\n", true));  // both read before the window's key
   ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
   EXPECT_EQ(finish_child(&probe), 0);
@@ -341,7 +245,7 @@ TEST_F(Window, WholeRunEndsByKeysCtrlCOrClosing)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string dir = make_temp_dir();
-    Child run = start_child(LSQLAB_EXE, {}, server_, {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_PNG_DIR", dir}});
+    Process run = start_child(LSQLAB_EXE, {}, server_, {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_PNG_DIR", dir}});
     for (size_t page = 0; page < c.keys.size(); ++page) {
       const unsigned long window = xvfb_find_window(server_, title_pattern(static_cast<int>(page) + 1), TIMEOUT_MS);
       ASSERT_NE(window, 0u);

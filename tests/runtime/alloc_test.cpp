@@ -18,7 +18,7 @@
 #include "platform/cp866.h"
 #include "platform/farheap.h"
 #include "platform/settings.h"
-#include "run_program.h"
+#include "process.h"
 #include "runtime/termination.h"
 
 namespace {

@@ -1,25 +1,16 @@
-// The lsqlab executable on a pseudo-terminal: started directly as the leader of the pty's
-// session, or under a small job-control shell so that stop signals really stop it; its
-// output read from the master, its terminal settings read through the kept slave.
+// The lsqlab executable on a pseudo-terminal, pages written as PNG files: started directly as
+// the leader of the pty's session, or under a small job-control shell so that stop signals
+// really stop it; its output read from the master, its terminal settings through the kept slave.
 #pragma once
-
-#include <sys/types.h>
-#include <termios.h>
 
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-struct PtyRun {
-  pid_t pid = -1;      // lsqlab (signals go here)
-  int master = -1;
-  int slave = -1;      // kept open so the settings can be read after the program ended
-  termios before{};    // the slave's settings before the program started
-  std::string output;  // everything the program wrote (standard output and error)
-  pid_t shell = -1;    // the job-control shell, -1 without one
-  int reports = -1;    // its reports of the program's state changes
-};
+#include "process.h"
+
+using PtyRun = Process;
 
 struct PtyOptions {
   std::vector<std::pair<std::string, std::string>> env = {{"TERM", "xterm"}};
@@ -30,20 +21,14 @@ struct PtyOptions {
 // Starts lsqlab in dir, pages written as PNG files there; pid is -1 when that failed.
 PtyRun start_on_pty(const std::string& dir, const PtyOptions& options = {});
 
-// Reads the program's output for at most wait_ms (only until no more comes at once).
-void drain(PtyRun* run, int wait_ms);
-
 // ICANON, ECHO and ISIG all off: the settings of a key wait.
 bool in_raw_mode(const PtyRun& run);
 
 // Waits until the program is in a key wait (raw mode) and its output satisfies ready.
 bool wait_for_key_wait(PtyRun* run, const std::function<bool(const std::string&)>& ready);
 
-// Under job control: the next change of the program's state as waitpid reports it (a stop,
-// a continue or its end), -1 after a timeout.
-int wait_for_state_change(PtyRun* run);
-
-// The exit status once the program has ended, reading its output meanwhile.
+// The raw exit status once the program has ended, reading its output meanwhile; a failure
+// when it had to be killed.
 int wait_for_end(PtyRun* run);
 
 // Every setting of the slave as it was before the program started.

@@ -1,7 +1,10 @@
 #include "temp_root.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -17,7 +20,7 @@ std::string make_unique_dir(const std::string& pattern)
 }
 
 // Removed at exit only by the process that made it: children forked by a test (death
-// tests, run_program before its exec) end while the test still uses the folder.
+// tests, start_process before its exec) end while the test still uses the folder.
 struct TempRoot {
   std::string path;
   pid_t owner;
@@ -47,4 +50,21 @@ void remove_tree(const std::string& dir)
 {
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
+}
+
+std::vector<std::string> entries(const std::string& dir)
+{
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void write_text(const std::string& path, const std::string& text)
+{
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
 }

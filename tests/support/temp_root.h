@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The process's root folder under $TMPDIR (or /tmp), made at the first call.
 const std::string& test_temp_root();
@@ -11,3 +12,9 @@ const std::string& test_temp_root();
 // A fresh empty folder inside the root; the caller may remove it early with remove_tree.
 std::string make_temp_dir();
 void remove_tree(const std::string& dir);
+
+// The names in dir, sorted.
+std::vector<std::string> entries(const std::string& dir);
+
+// Writes text as the whole of the file at path (a test failure when it cannot).
+void write_text(const std::string& path, const std::string& text);

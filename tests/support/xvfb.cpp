@@ -2,57 +2,30 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace {
 
-// Runs a program with DISPLAY set to the server, capturing its standard output.
-bool run_with_display(const XvfbServer& server, const std::vector<std::string>& argv, std::string* out)
+// Runs a program with DISPLAY set to the server, capturing its standard output; whether it
+// ended with code 0 within timeout_ms.
+bool run_with_display(const XvfbServer& server, const std::vector<std::string>& argv, std::string* out,
+                      int timeout_ms = 15000)
 {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0)
-    return false;
-  const pid_t pid = fork();
-  if (pid < 0)
-    return false;
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(null_fd, 2);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    setenv("DISPLAY", server.name.c_str(), 1);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-      args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  std::string text;
-  char buffer[65536];
-  ssize_t n = 0;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<size_t>(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  RunOptions options;
+  options.args.assign(argv.begin() + 1, argv.end());
+  options.env = {{"DISPLAY", server.name}};
+  options.stderr_path = "/dev/null";
+  options.deadline_ms = timeout_ms;
+  RunResult result = run_program(argv[0], options);
   if (out)
-    *out = std::move(text);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    *out = std::move(result.out);
+  return result.exit_code == 0;
 }
 
 uint32_t big_endian_u32(const std::string& data, size_t offset)
@@ -75,38 +48,23 @@ uint32_t channel(uint32_t pixel, uint32_t mask)
 
 }  // namespace
 
+// Xvfb writes the number of the display it picked to its standard output (-displayfd 1).
 bool xvfb_start(XvfbServer* server)
 {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0)
+  RunOptions options;
+  options.args = {"-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"};
+  options.stderr_path = "/dev/null";
+  options.deadline_ms = 15000;
+  Process xvfb = start_process("Xvfb", options);
+  if (xvfb.pid < 0)
     return false;
-  const pid_t pid = fork();
-  if (pid < 0)
-    return false;
-  if (pid == 0) {
-    close(pipe_fds[0]);
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    const std::string fd_text = std::to_string(pipe_fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  std::string number;
-  char c = 0;
-  while (read(pipe_fds[0], &c, 1) == 1 && c != '\n')
-    number += c;
-  close(pipe_fds[0]);
-  if (number.empty()) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+  if (!wait_for_text(&xvfb, "\n")) {
+    kill(xvfb.pid, SIGTERM);
+    wait_for_exit(&xvfb);
     return false;
   }
-  server->pid = pid;
-  server->name = ":" + number;
+  server->name = ":" + xvfb.output.substr(0, xvfb.output.find('\n'));
+  server->process = std::move(xvfb);
   const char* lsan = std::getenv("LSAN_OPTIONS");
   server->lsan_was_set = lsan != nullptr;
   server->lsan_before = lsan ? lsan : "";
@@ -116,28 +74,28 @@ bool xvfb_start(XvfbServer* server)
 
 void xvfb_stop(XvfbServer* server)
 {
-  if (server->pid <= 0)
+  if (server->process.pid <= 0)
     return;
-  kill(server->pid, SIGTERM);
-  waitpid(server->pid, nullptr, 0);
-  server->pid = -1;
+  kill(server->process.pid, SIGTERM);
+  server->process.deadline = deadline_after(15000);
+  wait_for_exit(&server->process);
+  server->process = Process{};
   if (server->lsan_was_set)
     setenv("LSAN_OPTIONS", server->lsan_before.c_str(), 1);
   else
     unsetenv("LSAN_OPTIONS");
 }
 
+// xdotool's --sync waits for the window itself; the deadline ends that wait.
 unsigned long xvfb_find_window(const XvfbServer& server, const std::string& title, int timeout_ms)
 {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  do {
-    std::string out;
-    if (run_with_display(server, {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, &out) &&
-        !out.empty())
-      return std::strtoul(out.c_str(), nullptr, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return 0;
+  std::vector<std::string> argv = {"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"};
+  if (timeout_ms > 0)
+    argv.insert(argv.begin() + 2, "--sync");
+  std::string out;
+  if (!run_with_display(server, argv, &out, timeout_ms > 0 ? timeout_ms : 15000) || out.empty())
+    return 0;
+  return std::strtoul(out.c_str(), nullptr, 10);
 }
 
 bool xvfb_send_keys(const XvfbServer& server, unsigned long window, const std::string& keys)

@@ -4,14 +4,14 @@
 // against the page it shows. Every call returns false/empty when it cannot work.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "process.h"
+
 struct XvfbServer {
-  pid_t pid = -1;                 // the Xvfb process, -1 when not running
+  Process process;                // Xvfb; its pid is -1 when not running
   std::string name;               // its display, e.g. ":7", for DISPLAY
   bool lsan_was_set = false;      // LSAN_OPTIONS before xvfb_start, given back by xvfb_stop
   std::string lsan_before;
@@ -24,7 +24,8 @@ struct XvfbServer {
 bool xvfb_start(XvfbServer* server);
 void xvfb_stop(XvfbServer* server);
 
-// The id of the first visible window titled exactly title, waiting up to timeout_ms; 0 if none.
+// The id of the first visible window whose title matches the pattern exactly, waiting up to
+// timeout_ms for it to appear; 0 if none.
 unsigned long xvfb_find_window(const XvfbServer& server, const std::string& title, int timeout_ms);
 
 // Gives the window the input focus and types keys in xdotool's names, separated by blanks

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 
@@ -96,15 +96,6 @@ bool is_complete_png(const std::string& bytes)
          bytes.compare(bytes.size() - iend.size(), iend.size(), iend) == 0;
 }
 
-std::vector<std::string> files_in(const std::string& dir)
-{
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class AllocationFailureSweep : public ::testing::TestWithParam<const char*> {
 protected:
   void SetUp() override { dir_ = make_temp_dir(); }
@@ -115,7 +106,7 @@ protected:
   // A fresh headless run in the work directory, the N-th request failing when N > 0.
   RunResult run(int fail_at, bool limited = true)
   {
-    for (const auto& name : files_in(dir_))
+    for (const auto& name : entries(dir_))
       std::filesystem::remove(dir_ + "/" + name);
     RunOptions options;
     options.work_dir = dir_;
@@ -158,8 +149,8 @@ TEST_P(AllocationFailureSweep, EveryRequestFailsCleanly)
     std::vector<std::string> expected_files = {"sorry.inf"};
     if (request.pages_shown > 0)
       expected_files.insert(expected_files.begin(), "lsqlab-page1.png");
-    EXPECT_EQ(files_in(dir_), expected_files);
-    for (const auto& name : files_in(dir_)) {
+    EXPECT_EQ(entries(dir_), expected_files);
+    for (const auto& name : entries(dir_)) {
       if (name != "sorry.inf") {
         EXPECT_TRUE(is_complete_png(read_file(dir_ + "/" + name))) << name;
       }

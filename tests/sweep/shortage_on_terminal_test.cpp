@@ -3,19 +3,14 @@
 // terminal's settings are those from before the run.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <utmp.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 
@@ -40,53 +35,32 @@ bool in_key_wait(int slave)
 // key whenever it waits for one.
 TerminalRun run_on_terminal(const std::string& dir, const char* adapter, int fail_at)
 {
+  RunOptions options;
+  options.env = {{"LSQLAB_SCREEN", "png"},
+                 {"LSQLAB_ADAPTER", adapter},
+                 {"LSQLAB_PNG_DIR", "."},
+                 {"LSQLAB_HEAP_FAIL_AT", std::to_string(fail_at)}};
+  options.unset_env = {"LSQLAB_HEAP_LIMIT"};
+  options.work_dir = dir;
+  options.on_pty = true;
+  options.deadline_ms = TIMEOUT_MS;
+  Process process = start_process(LSQLAB_EXE, options);
   TerminalRun run;
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    ADD_FAILURE() << "no pseudo-terminal";
-    return run;
-  }
-  tcgetattr(slave, &run.before);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(master);
-    login_tty(slave);
-    setenv("LSQLAB_SCREEN", "png", 1);
-    setenv("LSQLAB_ADAPTER", adapter, 1);
-    setenv("LSQLAB_PNG_DIR", ".", 1);
-    setenv("LSQLAB_HEAP_FAIL_AT", std::to_string(fail_at).c_str(), 1);
-    unsetenv("LSQLAB_HEAP_LIMIT");
-    if (chdir(dir.c_str()) != 0)
-      _exit(126);
-    execl(LSQLAB_EXE, LSQLAB_EXE, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
-  bool ended = false;
+  run.before = process.before;
+  // One key per wait: every wait follows new output (a report, the table, a page's file line).
   size_t output_at_last_key = 0;
-  while (!ended && std::chrono::steady_clock::now() < deadline) {
-    pollfd fd = {master, POLLIN, 0};
-    char buffer[4096];
-    while (poll(&fd, 1, 5) > 0) {
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0)
-        break;
-      run.output.append(buffer, static_cast<size_t>(n));
-    }
-    ended = waitpid(pid, &run.status, WNOHANG) == pid;
-    // One key per wait: every wait follows new output (a report, the table, a page's file line).
-    if (!ended && in_key_wait(slave) && run.output.size() > output_at_last_key &&
-        write(master, "x", 1) == 1)
-      output_at_last_key = run.output.size();
-  }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &run.status, 0);
+  wait_until(&process, [&](const Process& p) {
+    if (in_key_wait(p.slave) && p.output.size() > output_at_last_key && write(p.master, "x", 1) == 1)
+      output_at_last_key = p.output.size();
+    return false;  // on to the program's end
+  });
+  wait_for_exit(&process);
+  if (process.killed_at_deadline)
     ADD_FAILURE() << "the program did not end";
-  }
-  tcgetattr(slave, &run.after);
-  close(master);
-  close(slave);
+  run.status = process.status;
+  run.output = process.output;
+  tcgetattr(process.slave, &run.after);
+  close_terminal(&process);
   return run;
 }
 

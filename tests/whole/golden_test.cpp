@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "png_read.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "png_read.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 

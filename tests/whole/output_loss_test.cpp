@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "png_read.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 
@@ -28,23 +28,6 @@ struct TempDir {
   ~TempDir() { remove_tree(path); }
   std::string file(const std::string& name) const { return path + "/" + name; }
 };
-
-void write_text(const std::string& path, const std::string& text)
-{
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr) << path;
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-}
-
-std::vector<std::string> entries(const std::string& dir)
-{
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // A headless run writing its pictures into dir.
 RunOptions headless(const std::string& dir)

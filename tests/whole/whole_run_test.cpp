@@ -18,7 +18,7 @@
 #include "numeric/least_squares.h"
 #include "numeric/svd.h"
 #include "png_pixels.h"
-#include "run_program.h"
+#include "process.h"
 
 namespace {
 
