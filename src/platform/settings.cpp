@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 PlatformSettings platform_settings;
 
@@ -66,60 +67,36 @@ bool parse_decimal_u32(const char* text, uint32_t* out)
   return true;
 }
 
-void read_adapter()
+// A setting that names one of a few words: the index of the word it names, or -1 when it is
+// unset (the default stays). Any other value ends the run; accepted lists the words.
+int read_choice(const char* name, std::initializer_list<const char*> words, const char* accepted)
 {
-  const char* value = setting_value("LSQLAB_ADAPTER", "ega or hercules");
+  const char* value = setting_value(name, accepted);
   if (!value)
-    return;
-  if (std::strcmp(value, "ega") == 0)
-    platform_settings.hercules = 0;
-  else if (std::strcmp(value, "hercules") == 0)
-    platform_settings.hercules = 1;
-  else
-    reject_setting("LSQLAB_ADAPTER", value, "ega or hercules");
+    return -1;
+  int index = 0;
+  for (const char* word : words) {
+    if (std::strcmp(value, word) == 0)
+      return index;
+    ++index;
+  }
+  reject_setting(name, value, accepted);
 }
 
-void read_screen()
+void read_choices()
 {
-  const char* value = setting_value("LSQLAB_SCREEN", "auto, window or png");
-  if (!value)
-    return;
-  if (std::strcmp(value, "auto") == 0)
-    platform_settings.screen = ScreenKind::automatic;
-  else if (std::strcmp(value, "window") == 0)
-    platform_settings.screen = ScreenKind::window;
-  else if (std::strcmp(value, "png") == 0)
-    platform_settings.screen = ScreenKind::png;
-  else
-    reject_setting("LSQLAB_SCREEN", value, "auto, window or png");
-}
-
-// Pictures in the screen's shape (blocks of whole pixels) or the frame buffer as it is.
-void read_png_form()
-{
-  const char* value = setting_value("LSQLAB_PNG_FORM", "display or raw");
-  if (!value)
-    return;
-  if (std::strcmp(value, "display") == 0)
-    platform_settings.png_display = 1;
-  else if (std::strcmp(value, "raw") == 0)
-    platform_settings.png_display = 0;
-  else
-    reject_setting("LSQLAB_PNG_FORM", value, "display or raw");
-}
-
-// LSQLAB_SCALING: how the window brings the page to its frame.
-void read_scaling()
-{
-  const char* value = setting_value("LSQLAB_SCALING", "sharp or nearest");
-  if (!value)
-    return;
-  if (std::strcmp(value, "sharp") == 0)
-    platform_settings.scaling = Scaling::sharp;
-  else if (std::strcmp(value, "nearest") == 0)
-    platform_settings.scaling = Scaling::nearest;
-  else
-    reject_setting("LSQLAB_SCALING", value, "sharp or nearest");
+  if (const int adapter = read_choice("LSQLAB_ADAPTER", {"ega", "hercules"}, "ega or hercules"); adapter >= 0)
+    platform_settings.hercules = static_cast<int16_t>(adapter);
+  static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png};
+  if (const int screen = read_choice("LSQLAB_SCREEN", {"auto", "window", "png"}, "auto, window or png"); screen >= 0)
+    platform_settings.screen = screens[screen];
+  // Pictures in the screen's shape (blocks of whole pixels) or the frame buffer as it is.
+  if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display"}, "display or raw"); form >= 0)
+    platform_settings.png_display = static_cast<int16_t>(form);
+  // How the window brings the page to its frame.
+  static constexpr Scaling scalings[] = {Scaling::sharp, Scaling::nearest};
+  if (const int scaling = read_choice("LSQLAB_SCALING", {"sharp", "nearest"}, "sharp or nearest"); scaling >= 0)
+    platform_settings.scaling = scalings[scaling];
 }
 
 void read_heap()
@@ -187,12 +164,9 @@ void quote_value(const char* value, char* out)
 void platform_start()
 {
   console_prepare();
-  read_adapter();
-  read_screen();
+  read_choices();
   if (const char* value = setting_value("LSQLAB_PNG_DIR", "a directory"))
     platform_settings.png_dir = value;
-  read_png_form();
-  read_scaling();
   read_heap();
   check_picture_directory();
   terminal_prepare();
