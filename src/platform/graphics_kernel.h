@@ -1,6 +1,6 @@
 // Graphics-kernel stand-in: the kernel calls the program makes to start, clear and close
 // the graphics mode and to read and write pixel rows, over the emulated display memory.
-// The screen it opens is a window or PNG files (LSQLAB_SCREEN); page 0 is the visible page.
+// The screen it opens is a window, PNG files or a browser canvas; page 0 is the visible page.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// Video hardware stand-in: the display memory of EGA (four 64 KiB planes behind the
-// graphics controller at ports 0x3CE/0x3CF, segment A000) and of Hercules (one 64 KiB
-// array of interleaved banks, segment B000), reached by port writes and byte reads and writes.
+// Video hardware stand-in: the display memory of EGA (four planes of two pages behind the
+// graphics controller at ports 0x3CE/0x3CF, segment A000) and of Hercules (two pages of
+// interleaved banks, segment B000), reached by port writes and byte reads and writes.
 #pragma once
 
 #include <array>
