@@ -142,7 +142,10 @@ NiceScale nice_scale(double a, double b)
     if (w <= unit) {
       origin = unit;
     } else if (w == v) {
-      return grid_or_fallback(0.0, unit, mirrored ? 10 : 0, mirrored ? 0 : 10);
+      // Ten units reach the value, unless the logarithm rounded it down onto the decade
+      // below (1.0000000000000151e-300 gives exactly -300): then the unit of the decade above.
+      const double step = DECADE_DIVISOR * unit < v ? power_of_ten(decade_exponent(v)) : unit;
+      return grid_or_fallback(0.0, step, mirrored ? 10 : 0, mirrored ? 0 : 10);
     } else {
       origin = search_origin(w, v, unit);
     }

@@ -52,6 +52,10 @@ const Example EXAMPLES[] = {
   {1e308, 1e308,                                  0,    1e308 / 10, 10, 0},
   {10, 1e-300,                                    0,    1,     10, 0},
   {-4e-320, -10,                                  0,    1,     10, 10},
+  // zero width just above a power of ten, where the logarithm rounds down onto it (2.0,
+  // -300): ten steps of the decade above, so that the ticks still reach the value
+  {100.00000000000001, 100.00000000000001,        0,    100,   10, 0},
+  {-1.0000000000000151e-300, -1.0000000000000151e-300, 0, 1e-300, 10, 10},
 };
 // clang-format on
 
