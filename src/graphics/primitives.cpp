@@ -72,6 +72,18 @@ void herc_byte(uint16_t at, uint8_t mask) {
   pokeb(HERC_SEGMENT, at, static_cast<uint8_t>(changed));
 }
 
+// A span's whole bytes: every pixel takes the colour. With a bus log attached the Bit Mask is
+// written before each byte, as for the edges; without one, once for the run.
+void ega_whole_bytes(uint16_t first, int count) {
+  if (video.bus_log) {
+    for (int i = 0; i < count; ++i) ega_byte(static_cast<uint16_t>(first + i), 0xFF);
+    return;
+  }
+  if (count <= 0) return;
+  gc_write(GC_BIT_MASK, 0xFF);
+  ega_touch_run(first, 1, count);
+}
+
 uint16_t ega_row(int y) {
   return static_cast<uint16_t>(graph_state.ega_page_base + row_in_bank(EGA_LAYOUT, y));
 }
@@ -119,7 +131,7 @@ void hspan(int16_t x1, int16_t x2, int16_t y) {
     ega_byte(static_cast<uint16_t>(row + bl), lm & rm);
   } else {
     ega_byte(static_cast<uint16_t>(row + bl), lm);
-    for (int b = bl + 1; b < br; ++b) ega_byte(static_cast<uint16_t>(row + b), 0xFF);
+    ega_whole_bytes(static_cast<uint16_t>(row + bl + 1), br - bl - 1);
     ega_byte(static_cast<uint16_t>(row + br), rm);
   }
   ega_end();
@@ -139,7 +151,7 @@ void vspan(int16_t x, int16_t y1, int16_t y2) {
   }
   ega_begin();
   gc_write(GC_BIT_MASK, m);
-  for (int y = yt; y <= yb; ++y) ega_touch(static_cast<uint16_t>(ega_row(y) + b));
+  ega_touch_run(static_cast<uint16_t>(ega_row(yt) + b), EGA_LAYOUT.bytes_per_row, yb - yt + 1);
   ega_end();
 }
 

@@ -151,17 +151,23 @@ inline uint8_t ega_read(uint16_t offset) {
   return video.latches[0];
 }
 
-// Write mode 0 with rotate 0 and replace: per plane the Set/Reset colour where enabled, else
-// the processor's byte; the Bit Mask picks the pixels that take it, the rest keep the latch.
+// Write mode 0 with rotate 0 and replace, before the Bit Mask: per plane (byte p) the
+// Set/Reset colour where enabled, else the processor's byte.
+inline uint32_t ega_write_data(uint8_t value) {
+  const uint32_t from_set_reset = PLANE_BYTES_OF_BITS[video.gc_enable_set_reset & 15u];
+  return PLANE_BYTES_OF_BITS[video.gc_set_reset & video.gc_enable_set_reset & 15u] |
+         (value * 0x01010101u & ~from_set_reset);
+}
+
+// Write mode 0 with rotate 0 and replace: the Bit Mask picks the pixels that take the
+// write's data, the rest keep the latch.
 inline void ega_write(uint16_t offset, uint8_t value) {
   if (video.gc_function_select != 0) {
     ega_write_general(offset, value);
     return;
   }
   if (offset >= memory_bytes(EGA_LAYOUT)) return;
-  const uint32_t from_set_reset = PLANE_BYTES_OF_BITS[video.gc_enable_set_reset & 15u];
-  const uint32_t data = PLANE_BYTES_OF_BITS[video.gc_set_reset & video.gc_enable_set_reset & 15u] |
-                        (value * 0x01010101u & ~from_set_reset);
+  const uint32_t data = ega_write_data(value);
   const uint32_t mask = video.gc_bit_mask * 0x01010101u;
   uint32_t latches = 0;
   std::memcpy(&latches, video.latches, 4);  // plane p in byte p on this little-endian host
@@ -185,3 +191,8 @@ inline void pokeb(uint16_t segment, uint16_t offset, uint8_t value) {
   if (segment == EGA_SEGMENT) ega_write(offset, value);
   else if (segment == HERC_SEGMENT) video.herc_memory[offset] = value;
 }
+
+// `count` EGA bytes `stride` apart from `first`, each read (loading the latches) and then
+// written with 0xFF under the current registers, as peekb and pokeb would one by one.
+// Without a bus log, in the replace function and within memory it works on the planes directly.
+void ega_touch_run(uint16_t first, uint16_t stride, int count);
