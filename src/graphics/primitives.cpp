@@ -35,7 +35,8 @@ constexpr uint8_t RIGHT_EDGE_MASK[8] = {
 };
 // clang-format on
 
-void gc_write(uint8_t index, uint8_t value) {
+// Inline, so that each caller's register index folds into the controller's register choice.
+inline void gc_write(uint8_t index, uint8_t value) {
   outportb(GC_INDEX_PORT, index);
   outportb(GC_DATA_PORT, value);
 }

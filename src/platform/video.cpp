@@ -1,5 +1,5 @@
-// The emulated display memory and the EGA graphics controller: the bus log, the registers
-// other than the Bit Mask, and writes in the rotate and logical-function modes.
+// The emulated display memory and the EGA graphics controller: the bus log and writes in
+// the rotate and logical-function modes.
 #include "platform/video.h"
 
 VideoHardware video;
@@ -9,16 +9,6 @@ void log_bus_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value)
   if (!log) return;
   if (log->count < log->capacity) log->events[log->count] = BusEvent{op, segment, address, value};
   ++log->count;
-}
-
-void gc_write_register(uint8_t value) {
-  switch (video.gc_index) {
-    case GC_SET_RESET: video.gc_set_reset = value; break;
-    case GC_ENABLE_SET_RESET: video.gc_enable_set_reset = value; break;
-    case GC_FUNCTION_SELECT: video.gc_function_select = value; break;
-    case GC_BIT_MASK: video.gc_bit_mask = value; break;
-    default: break;  // registers the program never uses
-  }
 }
 
 namespace {

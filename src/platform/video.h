@@ -121,14 +121,23 @@ extern VideoHardware video;
 // The accesses below are inline: the common cases (no bus log, write mode 0 with rotate 0
 // and the replace function) run in a few instructions, the rest goes to video.cpp.
 void log_bus_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value);
-void gc_write_register(uint8_t value);
 void ega_write_general(uint16_t offset, uint8_t value);
+
+// The graphics controller register selected by the last index written.
+inline void gc_write_register(uint8_t value) {
+  switch (video.gc_index) {
+    case GC_SET_RESET: video.gc_set_reset = value; break;
+    case GC_ENABLE_SET_RESET: video.gc_enable_set_reset = value; break;
+    case GC_FUNCTION_SELECT: video.gc_function_select = value; break;
+    case GC_BIT_MASK: video.gc_bit_mask = value; break;
+    default: break;  // registers the program never uses
+  }
+}
 
 // Port output; only the graphics controller's two ports have an effect.
 inline void outportb(uint16_t port, uint8_t value) {
   if (video.bus_log) [[unlikely]] log_bus_access(BusOp::port_out, 0, port, value);
   if (port == GC_INDEX_PORT) video.gc_index = value;
-  else if (port == GC_DATA_PORT && video.gc_index == GC_BIT_MASK) video.gc_bit_mask = value;
   else if (port == GC_DATA_PORT) gc_write_register(value);
 }
 
