@@ -4,6 +4,7 @@
 #include "graphics/primitives.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/graph.h"
 #include "platform/video.h"
@@ -85,6 +86,15 @@ void ega_whole_bytes(uint16_t first, int count) {
   ega_touch_run(first, 1, count);
 }
 
+// Hercules: a span's whole bytes, all lit or all dark; without a bus log in one fill.
+void herc_whole_bytes(uint16_t first, int count, uint8_t whole) {
+  if (video.bus_log || first + count > static_cast<int>(sizeof video.herc_memory)) {
+    for (int i = 0; i < count; ++i) pokeb(HERC_SEGMENT, static_cast<uint16_t>(first + i), whole);
+    return;
+  }
+  if (count > 0) std::memset(video.herc_memory + first, whole, static_cast<size_t>(count));
+}
+
 uint16_t ega_row(int y) {
   return static_cast<uint16_t>(graph_state.ega_page_base + row_in_bank(EGA_LAYOUT, y));
 }
@@ -121,7 +131,7 @@ void hspan(int16_t x1, int16_t x2, int16_t y) {
     }
     herc_byte(static_cast<uint16_t>(row + bl), lm);
     const uint8_t whole = g.device_color ? 0xFF : 0x00;
-    for (int b = bl + 1; b < br; ++b) pokeb(HERC_SEGMENT, static_cast<uint16_t>(row + b), whole);
+    herc_whole_bytes(static_cast<uint16_t>(row + bl + 1), br - bl - 1, whole);
     herc_byte(static_cast<uint16_t>(row + br), rm);
     return;
   }
