@@ -4,6 +4,7 @@
 #include "graphics/primitives.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/graph.h"
 #include "platform/video.h"
@@ -35,7 +36,8 @@ constexpr uint8_t RIGHT_EDGE_MASK[8] = {
 };
 // clang-format on
 
-void gc_write(uint8_t index, uint8_t value) {
+// Inline, so that each caller's register index folds into the controller's register choice.
+inline void gc_write(uint8_t index, uint8_t value) {
   outportb(GC_INDEX_PORT, index);
   outportb(GC_DATA_PORT, value);
 }
@@ -70,6 +72,27 @@ void herc_byte(uint16_t at, uint8_t mask) {
   const uint8_t old = peekb(HERC_SEGMENT, at);
   const auto changed = graph_state.device_color ? old | mask : old & ~mask;
   pokeb(HERC_SEGMENT, at, static_cast<uint8_t>(changed));
+}
+
+// A span's whole bytes: every pixel takes the colour. With a bus log attached the Bit Mask is
+// written before each byte, as for the edges; without one, once for the run.
+void ega_whole_bytes(uint16_t first, int count) {
+  if (video.bus_log) {
+    for (int i = 0; i < count; ++i) ega_byte(static_cast<uint16_t>(first + i), 0xFF);
+    return;
+  }
+  if (count <= 0) return;
+  gc_write(GC_BIT_MASK, 0xFF);
+  ega_touch_run(first, 1, count);
+}
+
+// Hercules: a span's whole bytes, all lit or all dark; without a bus log in one fill.
+void herc_whole_bytes(uint16_t first, int count, uint8_t whole) {
+  if (video.bus_log || first + count > static_cast<int>(sizeof video.herc_memory)) {
+    for (int i = 0; i < count; ++i) pokeb(HERC_SEGMENT, static_cast<uint16_t>(first + i), whole);
+    return;
+  }
+  if (count > 0) std::memset(video.herc_memory + first, whole, static_cast<size_t>(count));
 }
 
 uint16_t ega_row(int y) {
@@ -108,7 +131,7 @@ void hspan(int16_t x1, int16_t x2, int16_t y) {
     }
     herc_byte(static_cast<uint16_t>(row + bl), lm);
     const uint8_t whole = g.device_color ? 0xFF : 0x00;
-    for (int b = bl + 1; b < br; ++b) pokeb(HERC_SEGMENT, static_cast<uint16_t>(row + b), whole);
+    herc_whole_bytes(static_cast<uint16_t>(row + bl + 1), br - bl - 1, whole);
     herc_byte(static_cast<uint16_t>(row + br), rm);
     return;
   }
@@ -119,7 +142,7 @@ void hspan(int16_t x1, int16_t x2, int16_t y) {
     ega_byte(static_cast<uint16_t>(row + bl), lm & rm);
   } else {
     ega_byte(static_cast<uint16_t>(row + bl), lm);
-    for (int b = bl + 1; b < br; ++b) ega_byte(static_cast<uint16_t>(row + b), 0xFF);
+    ega_whole_bytes(static_cast<uint16_t>(row + bl + 1), br - bl - 1);
     ega_byte(static_cast<uint16_t>(row + br), rm);
   }
   ega_end();
@@ -139,7 +162,7 @@ void vspan(int16_t x, int16_t y1, int16_t y2) {
   }
   ega_begin();
   gc_write(GC_BIT_MASK, m);
-  for (int y = yt; y <= yb; ++y) ega_touch(static_cast<uint16_t>(ega_row(y) + b));
+  ega_touch_run(static_cast<uint16_t>(ega_row(yt) + b), EGA_LAYOUT.bytes_per_row, yb - yt + 1);
   ega_end();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/settings.h"
 #include "platform/video.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -86,6 +87,51 @@ uint8_t put_result(int16_t op, uint8_t screen, uint8_t block) {
     case 3: return static_cast<uint8_t>(screen & block);
     case 4: return static_cast<uint8_t>(~block);
     default: return block;
+  }
+}
+
+// `count` bytes of a screen row read from bit `shift` of byte column `first_column` on;
+// bytes off the screen read as 0. A run lying wholly on the row is read without checks.
+void read_shifted(uint8_t* out, const uint8_t* line, int first_column, int count, int shift,
+                  int bytes_per_row) {
+  if (line && first_column >= 0 && first_column + count + (shift ? 1 : 0) <= bytes_per_row) {
+    const uint8_t* in = line + first_column;
+    if (shift == 0) {
+      std::memcpy(out, in, static_cast<size_t>(count));
+      return;
+    }
+    for (int j = 0; j < count; ++j)
+      out[j] = static_cast<uint8_t>(in[j] << shift | in[j + 1] >> (8 - shift));
+    return;
+  }
+  for (int j = 0; j < count; ++j) {
+    const int column = first_column + j;
+    const unsigned high = row_byte_or_zero(line, column, bytes_per_row);
+    const unsigned low = shift ? row_byte_or_zero(line, column + 1, bytes_per_row) : 0u;
+    out[j] = static_cast<uint8_t>(high << shift | low >> (8 - shift));
+  }
+}
+
+// One screen byte of a putimage row: the block's pixels over it take the operation's result.
+void put_byte(uint8_t* line, int column, int left, int width, const uint8_t* in, int row_bytes,
+              int16_t op) {
+  const int first = column * 8 - left;  // block bit under the byte's leftmost pixel
+  const int skip_left = first < 0 ? -first : 0;
+  const int skip_right = first + 7 > width - 1 ? first + 7 - (width - 1) : 0;
+  const auto mask = static_cast<uint8_t>((0xFFu >> skip_left) & (0xFFu << skip_right));
+  const uint8_t result = put_result(op, line[column], bits_from(in, row_bytes, first));
+  line[column] = static_cast<uint8_t>((line[column] & ~mask) | (result & mask));
+}
+
+// Screen columns `from` to `to` whose eight pixels all lie inside the block, so every bit is
+// taken and both block bytes behind each lie within the block's row.
+void put_whole_bytes(uint8_t* line, int from, int to, int left, const uint8_t* in, int16_t op) {
+  const int shift = -left & 7;
+  const int skew = -left >> 3;  // column + skew: the block byte under the column's leftmost pixel
+  for (int column = from; column <= to; ++column) {
+    const uint8_t* at = in + (column + skew);
+    const auto bits = static_cast<uint8_t>(shift ? at[0] << shift | at[1] >> (8 - shift) : at[0]);
+    line[column] = op == 0 ? bits : put_result(op, line[column], bits);
   }
 }
 
@@ -252,12 +298,7 @@ void getimage(int16_t left, int16_t top, int16_t right, int16_t bottom, void* bl
     const int y = top + row;
     for (int k = 0; k < planes; ++k) {
       const uint8_t* line = screen_row(plane_memory(planes - 1 - k), y);  // colour value 8 first
-      for (int j = 0; j < row_bytes; ++j) {
-        const int column = first_column + j;
-        const unsigned high = row_byte_or_zero(line, column, bytes_per_row);
-        const unsigned low = shift ? row_byte_or_zero(line, column + 1, bytes_per_row) : 0u;
-        out[j] = static_cast<uint8_t>(high << shift | low >> (8 - shift));
-      }
+      read_shifted(out, line, first_column, row_bytes, shift, bytes_per_row);
       out[row_bytes - 1] &= last_byte_mask;  // pixels past the width read as 0
       out += row_bytes;
     }
@@ -274,6 +315,8 @@ void putimage(int16_t left, int16_t top, const void* block, int16_t op) {
   const int right = left + width - 1;
   const int first_column = left < 0 ? 0 : left >> 3;
   const int last_column = right >= screen_width() ? layout().bytes_per_row - 1 : right >> 3;
+  const int first_whole = std::max(first_column, (left + 7) >> 3);  // ceil(left / 8)
+  const int last_whole = std::min(last_column, (right - 7) >> 3);
   in += 4;
   for (int row = 0; row < height; ++row) {
     const int y = top + row;
@@ -281,14 +324,16 @@ void putimage(int16_t left, int16_t top, const void* block, int16_t op) {
     for (int k = 0; k < planes; ++k, in += row_bytes) {
       if (!on_screen) continue;
       uint8_t* line = screen_row(plane_memory(planes - 1 - k), y);
-      for (int column = first_column; column <= last_column; ++column) {
-        const int first = column * 8 - left;  // block bit under the byte's leftmost pixel
-        const int skip_left = first < 0 ? -first : 0;
-        const int skip_right = first + 7 > width - 1 ? first + 7 - (width - 1) : 0;
-        const auto mask = static_cast<uint8_t>((0xFFu >> skip_left) & (0xFFu << skip_right));
-        const uint8_t result = put_result(op, line[column], bits_from(in, row_bytes, first));
-        line[column] = static_cast<uint8_t>((line[column] & ~mask) | (result & mask));
+      if (last_whole < first_whole) {
+        for (int column = first_column; column <= last_column; ++column)
+          put_byte(line, column, left, width, in, row_bytes, op);
+        continue;
       }
+      for (int column = first_column; column < first_whole; ++column)
+        put_byte(line, column, left, width, in, row_bytes, op);
+      put_whole_bytes(line, first_whole, last_whole, left, in, op);
+      for (int column = last_whole + 1; column <= last_column; ++column)
+        put_byte(line, column, left, width, in, row_bytes, op);
     }
   }
 }

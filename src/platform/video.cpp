@@ -1,5 +1,5 @@
-// The emulated display memory and the EGA graphics controller: the bus log, the registers
-// other than the Bit Mask, and writes in the rotate and logical-function modes.
+// The emulated display memory and the EGA graphics controller: the bus log and writes in
+// the rotate and logical-function modes.
 #include "platform/video.h"
 
 VideoHardware video;
@@ -9,16 +9,6 @@ void log_bus_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value)
   if (!log) return;
   if (log->count < log->capacity) log->events[log->count] = BusEvent{op, segment, address, value};
   ++log->count;
-}
-
-void gc_write_register(uint8_t value) {
-  switch (video.gc_index) {
-    case GC_SET_RESET: video.gc_set_reset = value; break;
-    case GC_ENABLE_SET_RESET: video.gc_enable_set_reset = value; break;
-    case GC_FUNCTION_SELECT: video.gc_function_select = value; break;
-    case GC_BIT_MASK: video.gc_bit_mask = value; break;
-    default: break;  // registers the program never uses
-  }
 }
 
 namespace {
@@ -52,5 +42,42 @@ void ega_write_general(uint16_t offset, uint8_t value) {
     data = combined(data, video.latches[p]);
     video.ega_planes[p][offset] = static_cast<uint8_t>((data & video.gc_bit_mask) |
                                                        (video.latches[p] & ~video.gc_bit_mask));
+  }
+}
+
+namespace {
+
+// One plane's bytes of a touch run: the data byte where the Bit Mask is set, the old byte elsewhere.
+void touch_plane(uint8_t* plane, uint32_t first, uint32_t stride, int count, uint8_t data, uint8_t mask) {
+  if (stride == 1 && mask == 0xFF) {
+    std::memset(plane + first, data, static_cast<size_t>(count));
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    uint8_t& byte = plane[first + stride * static_cast<uint32_t>(i)];
+    byte = static_cast<uint8_t>((data & mask) | (byte & ~mask));
+  }
+}
+
+}  // namespace
+
+void ega_touch_run(uint16_t first, uint16_t stride, int count) {
+  if (count <= 0) return;
+  const uint64_t end = first + uint64_t{stride} * static_cast<uint64_t>(count - 1);
+  // A repeated byte (stride 0) must see its own earlier writes in the latches: byte by byte too.
+  if (video.bus_log || video.gc_function_select != 0 || stride == 0 || end >= memory_bytes(EGA_LAYOUT)) {
+    for (int i = 0; i < count; ++i) {
+      const auto at = static_cast<uint16_t>(first + uint32_t{stride} * static_cast<uint32_t>(i));
+      (void)peekb(EGA_SEGMENT, at);
+      pokeb(EGA_SEGMENT, at, 0xFF);
+    }
+    return;
+  }
+  const auto last = static_cast<uint32_t>(end);
+  const uint32_t data = ega_write_data(0xFF);
+  for (int p = 0; p < 4; ++p) {
+    uint8_t* plane = video.ega_planes[p];
+    video.latches[p] = plane[last];  // the last read comes before the last write
+    touch_plane(plane, first, stride, count, static_cast<uint8_t>(data >> (8 * p)), video.gc_bit_mask);
   }
 }

@@ -121,14 +121,23 @@ extern VideoHardware video;
 // The accesses below are inline: the common cases (no bus log, write mode 0 with rotate 0
 // and the replace function) run in a few instructions, the rest goes to video.cpp.
 void log_bus_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value);
-void gc_write_register(uint8_t value);
 void ega_write_general(uint16_t offset, uint8_t value);
+
+// The graphics controller register selected by the last index written.
+inline void gc_write_register(uint8_t value) {
+  switch (video.gc_index) {
+    case GC_SET_RESET: video.gc_set_reset = value; break;
+    case GC_ENABLE_SET_RESET: video.gc_enable_set_reset = value; break;
+    case GC_FUNCTION_SELECT: video.gc_function_select = value; break;
+    case GC_BIT_MASK: video.gc_bit_mask = value; break;
+    default: break;  // registers the program never uses
+  }
+}
 
 // Port output; only the graphics controller's two ports have an effect.
 inline void outportb(uint16_t port, uint8_t value) {
   if (video.bus_log) [[unlikely]] log_bus_access(BusOp::port_out, 0, port, value);
   if (port == GC_INDEX_PORT) video.gc_index = value;
-  else if (port == GC_DATA_PORT && video.gc_index == GC_BIT_MASK) video.gc_bit_mask = value;
   else if (port == GC_DATA_PORT) gc_write_register(value);
 }
 
@@ -151,17 +160,23 @@ inline uint8_t ega_read(uint16_t offset) {
   return video.latches[0];
 }
 
-// Write mode 0 with rotate 0 and replace: per plane the Set/Reset colour where enabled, else
-// the processor's byte; the Bit Mask picks the pixels that take it, the rest keep the latch.
+// Write mode 0 with rotate 0 and replace, before the Bit Mask: per plane (byte p) the
+// Set/Reset colour where enabled, else the processor's byte.
+inline uint32_t ega_write_data(uint8_t value) {
+  const uint32_t from_set_reset = PLANE_BYTES_OF_BITS[video.gc_enable_set_reset & 15u];
+  return PLANE_BYTES_OF_BITS[video.gc_set_reset & video.gc_enable_set_reset & 15u] |
+         (value * 0x01010101u & ~from_set_reset);
+}
+
+// Write mode 0 with rotate 0 and replace: the Bit Mask picks the pixels that take the
+// write's data, the rest keep the latch.
 inline void ega_write(uint16_t offset, uint8_t value) {
   if (video.gc_function_select != 0) {
     ega_write_general(offset, value);
     return;
   }
   if (offset >= memory_bytes(EGA_LAYOUT)) return;
-  const uint32_t from_set_reset = PLANE_BYTES_OF_BITS[video.gc_enable_set_reset & 15u];
-  const uint32_t data = PLANE_BYTES_OF_BITS[video.gc_set_reset & video.gc_enable_set_reset & 15u] |
-                        (value * 0x01010101u & ~from_set_reset);
+  const uint32_t data = ega_write_data(value);
   const uint32_t mask = video.gc_bit_mask * 0x01010101u;
   uint32_t latches = 0;
   std::memcpy(&latches, video.latches, 4);  // plane p in byte p on this little-endian host
@@ -185,3 +200,8 @@ inline void pokeb(uint16_t segment, uint16_t offset, uint8_t value) {
   if (segment == EGA_SEGMENT) ega_write(offset, value);
   else if (segment == HERC_SEGMENT) video.herc_memory[offset] = value;
 }
+
+// `count` EGA bytes `stride` apart from `first`, each read (loading the latches) and then
+// written with 0xFF under the current registers, as peekb and pokeb would one by one.
+// Without a bus log, in the replace function and within memory it works on the planes directly.
+void ega_touch_run(uint16_t first, uint16_t stride, int count);

@@ -78,7 +78,7 @@ std::vector<Placement> placements(const Layout& l)
   const int tops[3] = {-1, 5, l.height - 2};  // first row above the screen, all on it, last below
   std::vector<Placement> all;
   for (const int left : {-13, -8, -1, 0, 3, 8, 13, l.width - 21, l.width - 8, l.width - 5})
-    for (const int width : {1, 5, 8, 9, 16, 23})
+    for (const int width : {1, 5, 8, 9, 16, 23, 45, 203})  // the last two: long runs of whole bytes
       all.push_back({left, tops[all.size() % 3], width, 3});
   return all;
 }
