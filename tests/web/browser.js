@@ -47,7 +47,10 @@ async function launch() {
     `--user-data-dir=${profile}`, '--remote-debugging-pipe', 'about:blank',
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const child = spawn(CHROMIUM, args, { stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  // A process group of its own, so that closing ends its helper processes too.
+  const child = spawn(CHROMIUM, args, { detached: true, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  const killGroup = () => { try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ } };
+  process.on('exit', killGroup);
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
 
@@ -136,10 +139,10 @@ async function launch() {
       await send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
     },
     async close() {
-      child.kill();
+      // The helpers die with the group; one still being reaped may write a moment longer.
+      killGroup();
       await exited;
-      // Chromium's helper processes may still write into the profile a moment after it ended.
-      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 10 });
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
     },
   };
   return page;
