@@ -22,8 +22,7 @@ static size_t size_argument(const char* text)
 }
 
 /* Exit code 3 on any failure, so run_bench can tell that the floor did not do its job. */
-static void place_picture(const char* name, const char* temp_name, const unsigned char* bytes,
-                          size_t size)
+static void place_picture(const char* name, const char* temp_name, const unsigned char* bytes, size_t size)
 {
   const int fd = open(temp_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0 || write(fd, bytes, size) != (ssize_t)size || close(fd) != 0)
@@ -58,7 +57,6 @@ int main(int argc, char** argv)
   if (write(STDOUT_FILENO, report, report_bytes) != (ssize_t)report_bytes)
     return 3;
   place_picture("lsqlab-page1.png", ".lsqlab-page1.png.floor", display, picture_bytes[0]);
-  place_picture("lsqlab-page2.png", ".lsqlab-page2.png.floor", display + page_bytes,
-                picture_bytes[1]);
+  place_picture("lsqlab-page2.png", ".lsqlab-page2.png.floor", display + page_bytes, picture_bytes[1]);
   return 0;
 }

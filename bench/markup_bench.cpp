@@ -13,11 +13,9 @@
 namespace {
 
 constexpr auto title_text = cp866("Вариант 27.  График зависимости  y = F(x)");
-constexpr auto mixed_text =
-    cp866("F#<1#=(x) = #Vx#V + #-abc#- ^r#a^d #_under#~over#_ x#>2#<3#=y ^12#S ^C^g ^<^=^>");
+constexpr auto mixed_text = cp866("F#<1#=(x) = #Vx#V + #-abc#- ^r#a^d #_under#~over#_ x#>2#<3#=y ^12#S ^C^g ^<^=^>");
 const char* const label_text = "0.16";
-const char* const plain_text =
-    "The quick brown fox jumps over the lazy dog 0123456789 THE QUICK BROWN FOX JUMPS";
+const char* const plain_text = "The quick brown fox jumps over the lazy dog 0123456789 THE QUICK BROWN FOX JUMPS";
 
 // One text measured or drawn at a fixed place; throughput in text bytes.
 void run_markup(benchmark::State& state, const char* text, int16_t hercules, MarkupMode mode)

@@ -51,8 +51,7 @@ const Series& program_series()
   compute_fit(node_count, coefficient_count, fit);
   release_fit(fit);
   tabulate(series.g, series.f);
-  plot_state.sample_markers = {node_count, variant_data.marker_color, variant_state.nodes,
-                               variant_data.samples};
+  plot_state.sample_markers = {node_count, variant_data.marker_color, variant_state.nodes, variant_data.samples};
   made = true;
   return series;
 }
@@ -60,9 +59,8 @@ const Series& program_series()
 // The program's own page drawing, with the driver's arguments.
 void draw_page(const double* series1, const double* series2)
 {
-  draw_plot_page(variant_data.variant, variant_state.x_min, variant_state.x_max, series1,
-                 series2, STEPS, "x", function_label.bytes, -1, variant_data.series1_color,
-                 variant_data.series2_color);
+  draw_plot_page(variant_data.variant, variant_state.x_min, variant_state.x_max, series1, series2, STEPS, "x",
+                 function_label.bytes, -1, variant_data.series1_color, variant_data.series2_color);
 }
 
 void BM_plot_page(benchmark::State& state, int16_t hercules, int page)
@@ -103,7 +101,6 @@ void BM_page_indices(benchmark::State& state, int16_t hercules)
   }
   state.SetLabel(hercules ? "hercules" : "ega");
 }
-
 
 // ---- PNG encoding in memory ----
 
@@ -172,7 +169,8 @@ std::vector<uint8_t> filtered_rows(const PngPicture& p)
       uint8_t* out = rows.data() + size_t{row_bytes} * (y * p.scale_y + copy) + 1;
       for (uint32_t x = 0; x < width; ++x) {
         const uint32_t from = x / p.scale_x;
-        const uint32_t pixel = (source[from / per_byte] >> (8 - p.depth * (from % per_byte + 1))) & ((1u << p.depth) - 1);
+        const uint32_t pixel =
+            (source[from / per_byte] >> (8 - p.depth * (from % per_byte + 1))) & ((1u << p.depth) - 1);
         out[x / per_byte] = static_cast<uint8_t>(out[x / per_byte] | pixel << (8 - p.depth * (x % per_byte + 1)));
       }
     }

@@ -88,7 +88,7 @@ Sample spawn_and_wait(const std::vector<std::string>& args, const char* out_path
 
 long file_size(const char* path)
 {
-  struct stat st{};
+  struct stat st {};
   if (stat(path, &st) != 0)
     fail(std::string("no file ") + path);
   return static_cast<long>(st.st_size);
@@ -101,8 +101,7 @@ struct Summary {
 
 Summary summarise(std::vector<Sample> samples)
 {
-  std::sort(samples.begin(), samples.end(),
-            [](const Sample& a, const Sample& b) { return a.micros < b.micros; });
+  std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.micros < b.micros; });
   const size_t n = samples.size();
   long peak = 0;
   for (const Sample& s : samples)
@@ -129,10 +128,9 @@ int main(int argc, char** argv)
   // so every timed round of both replaces existing files.
   const std::vector<std::string> run = {LSQLAB_EXE};
   spawn_and_wait(run, "report.txt", form_setting.data());
-  const std::vector<std::string> floor = {JOB_FLOOR_EXE, std::to_string(DISPLAY_BYTES),
-                                          std::to_string(file_size("report.txt")),
-                                          std::to_string(file_size("lsqlab-page1.png")),
-                                          std::to_string(file_size("lsqlab-page2.png"))};
+  const std::vector<std::string> floor = {
+      JOB_FLOOR_EXE, std::to_string(DISPLAY_BYTES), std::to_string(file_size("report.txt")),
+      std::to_string(file_size("lsqlab-page1.png")), std::to_string(file_size("lsqlab-page2.png"))};
   const std::vector<std::string> empty = {EMPTY_STATIC_EXE};
   const std::vector<std::string>* programs[3] = {&run, &empty, &floor};
   const char* names[3] = {"run", "empty", "floor"};
@@ -145,15 +143,13 @@ int main(int argc, char** argv)
   Summary summary[3];
   for (int p = 0; p < 3; ++p)
     summary[p] = summarise(samples[p]);
-  std::printf("%d interleaved rounds, %s pictures; wall time per process in microseconds\n", rounds,
-              form.c_str());
+  std::printf("%d interleaved rounds, %s pictures; wall time per process in microseconds\n", rounds, form.c_str());
   std::printf("%-6s %10s %10s %10s %14s\n", "", "q1", "median", "q3", "peak RSS KiB");
   for (int p = 0; p < 3; ++p)
-    std::printf("%-6s %10.0f %10.0f %10.0f %14ld\n", names[p], summary[p].q1, summary[p].median,
-                summary[p].q3, summary[p].peak_rss_kib);
-  std::printf("run / empty %.2f   run / floor %.2f   floor / empty %.2f\n",
-              summary[0].median / summary[1].median, summary[0].median / summary[2].median,
-              summary[2].median / summary[1].median);
+    std::printf("%-6s %10.0f %10.0f %10.0f %14ld\n", names[p], summary[p].q1, summary[p].median, summary[p].q3,
+                summary[p].peak_rss_kib);
+  std::printf("run / empty %.2f   run / floor %.2f   floor / empty %.2f\n", summary[0].median / summary[1].median,
+              summary[0].median / summary[2].median, summary[2].median / summary[1].median);
 
   for (const char* name : {"report.txt", "lsqlab-page1.png", "lsqlab-page2.png"})
     unlink(name);

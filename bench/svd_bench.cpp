@@ -10,10 +10,9 @@
 
 #include "numeric/svd.h"
 
-extern "C" void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n,
-                        double* a, const int* lda, double* s, double* u, const int* ldu,
-                        double* vt, const int* ldvt, double* work, const int* lwork, int* info,
-                        std::size_t jobu_length, std::size_t jobvt_length);
+extern "C" void dgesvd_(const char* jobu, const char* jobvt, const int* m, const int* n, double* a, const int* lda,
+                        double* s, double* u, const int* ldu, double* vt, const int* ldvt, double* work,
+                        const int* lwork, int* info, std::size_t jobu_length, std::size_t jobvt_length);
 
 namespace {
 
@@ -78,12 +77,11 @@ void BM_svd(benchmark::State& state)
   const int m = static_cast<int>(state.range(0));
   const int n = static_cast<int>(state.range(1));
   const std::vector<double> a = random_matrix(m, n);
-  std::vector<double> w(n), u(static_cast<std::size_t>(m) * n), v(static_cast<std::size_t>(n) * n),
-      work(n);
+  std::vector<double> w(n), u(static_cast<std::size_t>(m) * n), v(static_cast<std::size_t>(n) * n), work(n);
   int16_t status = 0;
   for (auto _ : state) {
-    svd(a.data(), w.data(), 1, u.data(), 1, v.data(), work.data(), static_cast<int16_t>(m),
-        static_cast<int16_t>(n), &status);
+    svd(a.data(), w.data(), 1, u.data(), 1, v.data(), work.data(), static_cast<int16_t>(m), static_cast<int16_t>(n),
+        &status);
     benchmark::DoNotOptimize(w.data());
     benchmark::ClobberMemory();
   }
@@ -110,14 +108,14 @@ void BM_dgesvd(benchmark::State& state)
   int lwork = -1;
   double optimal = 0.0;
   load();
-  dgesvd_("S", "A", &m, &n, column_major.data(), &m, s.data(), u.data(), &m, vt.data(), &n,
-          &optimal, &lwork, &info, 1, 1);
+  dgesvd_("S", "A", &m, &n, column_major.data(), &m, s.data(), u.data(), &m, vt.data(), &n, &optimal, &lwork, &info, 1,
+          1);
   lwork = static_cast<int>(optimal);
   std::vector<double> work(static_cast<std::size_t>(lwork));
   for (auto _ : state) {
     load();
-    dgesvd_("S", "A", &m, &n, column_major.data(), &m, s.data(), u.data(), &m, vt.data(), &n,
-            work.data(), &lwork, &info, 1, 1);
+    dgesvd_("S", "A", &m, &n, column_major.data(), &m, s.data(), u.data(), &m, vt.data(), &n, work.data(), &lwork,
+            &info, 1, 1);
     benchmark::DoNotOptimize(s.data());
     benchmark::ClobberMemory();
   }

@@ -45,8 +45,8 @@ struct Reader {
 [[noreturn]] void fail(const char* what, int16_t x, int16_t y, const char* text, int px, int py)
 {
   const GraphState& g = graph_state;
-  std::fprintf(stderr, "%s: pixel (%d, %d); text at (%d, %d), window x %d..%d y %d..%d\n  \"", what,
-               px, py, x, y, g.text_left, g.text_right, g.text_top, g.text_bottom);
+  std::fprintf(stderr, "%s: pixel (%d, %d); text at (%d, %d), window x %d..%d y %d..%d\n  \"", what, px, py, x, y,
+               g.text_left, g.text_right, g.text_top, g.text_bottom);
   for (const char* p = text; *p; ++p)
     std::fprintf(stderr, (*p >= 32 && *p < 127) ? "%c" : "\\x%02x", static_cast<uint8_t>(*p));
   std::fprintf(stderr, "\"\n");
@@ -56,15 +56,14 @@ struct Reader {
 bool window_usable()
 {
   const GraphState& g = graph_state;
-  return g.text_left >= 0 && g.text_right <= g.max_x && g.text_left <= g.text_right &&
-         g.text_top >= 0 && g.text_bottom <= g.max_y && g.text_top <= g.text_bottom;
+  return g.text_left >= 0 && g.text_right <= g.max_x && g.text_left <= g.text_right && g.text_top >= 0 &&
+         g.text_bottom <= g.max_y && g.text_top <= g.text_bottom;
 }
 
 bool in_window(int x, int y)
 {
   const GraphState& g = graph_state;
-  return window_usable() && x >= g.text_left && x <= g.text_right && y >= g.text_top &&
-         y <= g.text_bottom;
+  return window_usable() && x >= g.text_left && x <= g.text_right && y >= g.text_top && y <= g.text_bottom;
 }
 
 // Pixel row and first column of a display byte on page 0, or false outside the page.
@@ -77,8 +76,7 @@ bool locate(uint32_t offset, int& y, int& x0)
   return bank < l.banks && y <= graph_state.max_y;
 }
 
-void check_byte(uint32_t offset, uint8_t old_byte, uint8_t new_byte, int16_t x, int16_t y,
-                const char* text)
+void check_byte(uint32_t offset, uint8_t old_byte, uint8_t new_byte, int16_t x, int16_t y, const char* text)
 {
   const uint8_t changed = old_byte ^ new_byte;
   if (!changed)
@@ -92,8 +90,7 @@ void check_byte(uint32_t offset, uint8_t old_byte, uint8_t new_byte, int16_t x, 
 }
 
 // Compares a display array with its copy from before the drawing, 256 bytes at a time.
-void check_array(const uint8_t* now, const uint8_t* old, uint32_t bytes, int16_t x, int16_t y,
-                 const char* text)
+void check_array(const uint8_t* now, const uint8_t* old, uint32_t bytes, int16_t x, int16_t y, const char* text)
 {
   constexpr uint32_t CHUNK = 256;
   for (uint32_t start = 0; start < bytes; start += CHUNK) {

@@ -16,8 +16,8 @@ namespace {
 
 [[noreturn]] void fail(const char* what, double a, double b, const NiceScale& s)
 {
-  std::fprintf(stderr, "nice_scale(%.17g, %.17g): %s\n  origin %.17g step %.17g count %d index %d\n",
-               a, b, what, s.origin, s.step, s.count, s.origin_index);
+  std::fprintf(stderr, "nice_scale(%.17g, %.17g): %s\n  origin %.17g step %.17g count %d index %d\n", a, b, what,
+               s.origin, s.step, s.count, s.origin_index);
   std::abort();
 }
 
@@ -45,8 +45,7 @@ void check(double a, double b)
 
   const double lo = std::fmin(a, b);
   const double hi = std::fmax(a, b);
-  const bool both_zero_grid =
-      s.origin == 0.0 && s.step == 0.2 && s.count == 10 && s.origin_index == 5;
+  const bool both_zero_grid = s.origin == 0.0 && s.step == 0.2 && s.count == 10 && s.origin_index == 5;
   if (both_zero_grid && std::fmax(std::fabs(lo), std::fabs(hi)) > 5e307)
     return;
   if (!is_round_step(s.step))
@@ -54,8 +53,8 @@ void check(double a, double b)
   const double first = s.origin - s.origin_index * s.step;
   const double last = s.origin + (s.count - s.origin_index) * s.step;
   // A few rounding steps of the largest magnitude involved (a maximum: a sum could overflow).
-  const double largest = std::fmax(std::fmax(std::fabs(lo), std::fabs(hi)),
-                                   std::fmax(std::fabs(s.origin), s.count * s.step));
+  const double largest =
+      std::fmax(std::fmax(std::fabs(lo), std::fabs(hi)), std::fmax(std::fabs(s.origin), s.count * s.step));
   const double slack = 32 * std::numeric_limits<double>::epsilon() * largest;
   if (!std::isfinite(first) || !std::isfinite(last))
     fail("an end tick overflows", a, b, s);

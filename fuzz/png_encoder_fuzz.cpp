@@ -95,7 +95,8 @@ void check_decodes_to(const std::vector<uint8_t>& file, const PngPicture& p, con
   Reader reader{file.data(), file.size(), 0};
   png_set_read_fn(png, &reader, read_from_memory);
   png_read_info(png, info);
-  if (png_get_image_width(png, info) != p.width * p.scale_x || png_get_image_height(png, info) != p.height * p.scale_y ||
+  if (png_get_image_width(png, info) != p.width * p.scale_x ||
+      png_get_image_height(png, info) != p.height * p.scale_y ||
       png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != p.depth)
     std::abort();
   png_set_packing(png);

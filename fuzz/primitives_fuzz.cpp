@@ -56,8 +56,8 @@ VideoHardware striped;  // the memory every input starts from
   std::fprintf(stderr,
                "%s after op %d (%d, %d, %d, n %d) at pixel (%d, %d)\n"
                "  hercules %d page %d colour %d clip x %d..%d y %d..%d\n",
-               what, static_cast<int>(call.op), call.a, call.b, call.c, call.n, x, y, g.hercules,
-               g.active_page, g.device_color, g.clip_left, g.clip_right, g.clip_top, g.clip_bottom);
+               what, static_cast<int>(call.op), call.a, call.b, call.c, call.n, x, y, g.hercules, g.active_page,
+               g.device_color, g.clip_left, g.clip_right, g.clip_top, g.clip_bottom);
   std::abort();
 }
 
@@ -71,16 +71,16 @@ bool in_clip(int x, int y)
 bool covers(const Call& call, int x, int y)
 {
   switch (call.op) {
-  case Op::hspan: return y == call.c && x >= call.a && x <= call.b;
-  case Op::vspan: return x == call.a && y >= call.b && y <= call.c;
-  case Op::put_dot: return x == call.a && y == call.b;
-  case Op::stamp:
-    for (int i = 0; i < call.n; ++i) {
-      const int k = x - (call.a + call.dx[i]);
-      if (y == call.b + call.dy[i] && k >= 0 && k <= 7 && (call.pattern[i] & (0x80 >> k)))
-        return true;
-    }
-    return false;
+    case Op::hspan: return y == call.c && x >= call.a && x <= call.b;
+    case Op::vspan: return x == call.a && y >= call.b && y <= call.c;
+    case Op::put_dot: return x == call.a && y == call.b;
+    case Op::stamp:
+      for (int i = 0; i < call.n; ++i) {
+        const int k = x - (call.a + call.dx[i]);
+        if (y == call.b + call.dy[i] && k >= 0 && k <= 7 && (call.pattern[i] & (0x80 >> k)))
+          return true;
+      }
+      return false;
   }
   return false;
 }
@@ -158,21 +158,21 @@ void check_call(const Call& call)
 
   // Every covered pixel inside the window now has the drawing colour.
   switch (call.op) {
-  case Op::hspan:
-    for (int x = call.a; x <= call.b; ++x)
-      check_covered_pixel(call, x, call.c);
-    break;
-  case Op::vspan:
-    for (int y = call.b; y <= call.c; ++y)
-      check_covered_pixel(call, call.a, y);
-    break;
-  case Op::put_dot: check_covered_pixel(call, call.a, call.b); break;
-  case Op::stamp:
-    for (int i = 0; i < call.n; ++i)
-      for (int k = 0; k < 8; ++k)
-        if (call.pattern[i] & (0x80 >> k))
-          check_covered_pixel(call, call.a + call.dx[i] + k, call.b + call.dy[i]);
-    break;
+    case Op::hspan:
+      for (int x = call.a; x <= call.b; ++x)
+        check_covered_pixel(call, x, call.c);
+      break;
+    case Op::vspan:
+      for (int y = call.b; y <= call.c; ++y)
+        check_covered_pixel(call, call.a, y);
+      break;
+    case Op::put_dot: check_covered_pixel(call, call.a, call.b); break;
+    case Op::stamp:
+      for (int i = 0; i < call.n; ++i)
+        for (int k = 0; k < 8; ++k)
+          if (call.pattern[i] & (0x80 >> k))
+            check_covered_pixel(call, call.a + call.dx[i] + k, call.b + call.dy[i]);
+      break;
   }
   if (video.gc_set_reset != 0 || video.gc_enable_set_reset != 0 || video.gc_function_select != 0 ||
       video.gc_bit_mask != 0xFF)
@@ -217,10 +217,10 @@ Call read_call(Reader& in)
 void run(const Call& call)
 {
   switch (call.op) {
-  case Op::hspan: hspan(call.a, call.b, call.c); break;
-  case Op::vspan: vspan(call.a, call.b, call.c); break;
-  case Op::put_dot: put_dot(call.a, call.b); break;
-  case Op::stamp: stamp_pattern(call.a, call.b, call.dx, call.dy, call.pattern, call.n); break;
+    case Op::hspan: hspan(call.a, call.b, call.c); break;
+    case Op::vspan: vspan(call.a, call.b, call.c); break;
+    case Op::put_dot: put_dot(call.a, call.b); break;
+    case Op::stamp: stamp_pattern(call.a, call.b, call.dx, call.dy, call.pattern, call.n); break;
   }
 }
 

@@ -13,6 +13,7 @@ if [ "${1:-}" = "--test" ]; then
     libgtest-dev libgmock-dev        # the tests
     libbenchmark-dev liblapack-dev   # the benchmarks
     clang libclang-rt-14-dev         # fuzzing and the clang builds
+    clang-format                     # the layout check of the sources (scripts/format.sh)
     xvfb xdotool x11-apps x11-utils  # the window tests: a private X server, keys, screen capture, xprop
     git                              # the commit that --version shows
     dpkg-dev file                    # cpack -G DEB with dpkg-shlibdeps

@@ -22,11 +22,11 @@ struct Rgb {
 };
 constexpr Rgb PAPER = {255, 255, 255};
 constexpr Rgb INK = {0, 0, 0};
-constexpr Rgb WIDTH_CELL = {255, 244, 200};   // the glyph's advance-width box
-constexpr Rgb GAP_COLUMN = {255, 222, 160};   // its rightmost column, the gap between glyphs
-constexpr Rgb BAND = {225, 235, 255};         // cap-height rows 3-9 behind the magnified glyph
+constexpr Rgb WIDTH_CELL = {255, 244, 200};  // the glyph's advance-width box
+constexpr Rgb GAP_COLUMN = {255, 222, 160};  // its rightmost column, the gap between glyphs
+constexpr Rgb BAND = {225, 235, 255};        // cap-height rows 3-9 behind the magnified glyph
 constexpr Rgb LABEL = {120, 120, 120};
-constexpr Rgb SCREEN = {0, 0, 0};             // the page's background and its white text
+constexpr Rgb SCREEN = {0, 0, 0};  // the page's background and its white text
 constexpr Rgb SCREEN_TEXT = {255, 255, 255};
 
 struct Image {
@@ -144,12 +144,12 @@ std::vector<uint16_t> glyphs_of(const std::string& utf8)
 
 // ---- the sheet of all glyphs ----
 
-constexpr int COLUMNS = 16;          // glyph cells per sheet row
-constexpr int ZOOM = 4;              // magnification of the large glyph
+constexpr int COLUMNS = 16;  // glyph cells per sheet row
+constexpr int ZOOM = 4;      // magnification of the large glyph
 constexpr int CELL_WIDTH = 13 * ZOOM + 16;
 constexpr int CELL_HEIGHT = 14 + GLYPH_ROWS * ZOOM + 8;
-constexpr int SAMPLE_LINES = 6;      // running-text lines above the glyph cells
-constexpr int SAMPLE_HEIGHT = 16;    // pixel rows per sample line at 1x; 2x lines take twice
+constexpr int SAMPLE_LINES = 6;    // running-text lines above the glyph cells
+constexpr int SAMPLE_HEIGHT = 16;  // pixel rows per sample line at 1x; 2x lines take twice
 constexpr int SHEET_WIDTH = COLUMNS * CELL_WIDTH;
 constexpr int SHEET_TOP = 2 * SAMPLE_HEIGHT * SAMPLE_LINES;
 constexpr int SHEET_HEIGHT = SHEET_TOP + (GLYPH_COUNT + COLUMNS - 1) / COLUMNS * CELL_HEIGHT;
@@ -176,7 +176,8 @@ void draw_samples(Image& sheet)
   static constexpr auto title = cp866("Вариант 27.  График зависимости  y = F(x)");
   static constexpr auto russian = cp866("Съешь же ещё этих мягких французских булок, да выпей чаю.");
   static constexpr auto pangram_upper = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG 0123456789";
-  static constexpr auto pangram_lower = "The quick brown fox jumps over the lazy dog. (x+1)*[y-2] = {z/3}; 50% & $7 @ #!?";
+  static constexpr auto pangram_lower =
+      "The quick brown fox jumps over the lazy dog. (x+1)*[y-2] = {z/3}; 50% & $7 @ #!?";
   const char* lines[SAMPLE_LINES - 1] = {title, russian, pangram_upper, pangram_lower,
                                          "norm(A) = 1.2345e+01   rcond = 0.0123   rank = 2"};
   int y = 2;
@@ -206,8 +207,8 @@ Image font_sheet()
 
 // ---- the specimen in the screen's shape ----
 
-constexpr Dot EGA_DOT = {3, 4};      // one EGA pixel on a 4:3 screen, in whole picture pixels
-constexpr int LINE_ROWS = 13;        // font rows from one text line to the next, as on the pages
+constexpr Dot EGA_DOT = {3, 4};  // one EGA pixel on a 4:3 screen, in whole picture pixels
+constexpr int LINE_ROWS = 13;    // font rows from one text line to the next, as on the pages
 constexpr int SPECIMEN_WIDTH = 640 * EGA_DOT.w;
 constexpr int MARGIN = 8 * EGA_DOT.w;
 
@@ -224,17 +225,12 @@ const char* const specimen_lines_1x[] = {
     "Қазақ һәм Һөнәр: қаз, һава, қыз, Һ қ һ; Ґ ґ І і Ң ң Ө ө Ү ү Ә ә",
 };
 const char* const specimen_lines_3x[] = {
-    "Зависимость 3З Э3",
-    "зэз 3 экзамен, гк",
-    "kick folk θεος",
-    "σεισμος ξενος κ",
-    "Һ қ һ: қаз, һава",
+    "Зависимость 3З Э3", "зэз 3 экзамен, гк", "kick folk θεος", "σεισμος ξενος κ", "Һ қ һ: қаз, һава",
 };
 
 constexpr int line_count_1x = sizeof specimen_lines_1x / sizeof specimen_lines_1x[0];
 constexpr int line_count_3x = sizeof specimen_lines_3x / sizeof specimen_lines_3x[0];
-constexpr int SPECIMEN_HEIGHT =
-    2 * MARGIN + (line_count_1x + 1 + 3 * line_count_3x) * LINE_ROWS * EGA_DOT.h;
+constexpr int SPECIMEN_HEIGHT = 2 * MARGIN + (line_count_1x + 1 + 3 * line_count_3x) * LINE_ROWS * EGA_DOT.h;
 
 Image specimen()
 {
@@ -279,9 +275,8 @@ bool write_png(const Image& image, const std::string& path)
 // <sheet>.png becomes <sheet>-specimen.png.
 std::string default_specimen_path(const std::string& sheet_path)
 {
-  const std::string stem = sheet_path.size() > 4 && sheet_path.ends_with(".png")
-                               ? sheet_path.substr(0, sheet_path.size() - 4)
-                               : sheet_path;
+  const std::string stem =
+      sheet_path.size() > 4 && sheet_path.ends_with(".png") ? sheet_path.substr(0, sheet_path.size() - 4) : sheet_path;
   return stem + "-specimen.png";
 }
 

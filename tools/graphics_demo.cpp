@@ -30,11 +30,13 @@ constexpr const char* CROSS_PICTURE[] = {
 constexpr StampShape DIAMOND = stamp_shape(DIAMOND_PICTURE, 3, 2);
 constexpr StampShape CROSS = stamp_shape(CROSS_PICTURE, 3, 2);
 
-void stamp(int16_t x, int16_t y, const StampShape& shape) {
+void stamp(int16_t x, int16_t y, const StampShape& shape)
+{
   stamp_pattern(x, y, shape.dx, shape.dy, shape.pattern, shape.rows);
 }
 
-void draw_frame() {
+void draw_frame()
+{
   const GraphState& g = graph_state;
   set_draw_color(15);
   hspan(0, g.max_x, 0);
@@ -44,15 +46,18 @@ void draw_frame() {
 }
 
 // Sixteen bands of ten rows; on Hercules the dark colours stay dark.
-void draw_colour_bands() {
+void draw_colour_bands()
+{
   for (int16_t c = 0; c < 16; ++c) {
     set_draw_color(c);
     const auto left = static_cast<int16_t>(20 + c * 37);
-    for (int16_t y = 20; y < 60; ++y) hspan(left, static_cast<int16_t>(left + 30), y);
+    for (int16_t y = 20; y < 60; ++y)
+      hspan(left, static_cast<int16_t>(left + 30), y);
   }
 }
 
-void draw_dotted_sine() {
+void draw_dotted_sine()
+{
   const GraphState& g = graph_state;
   set_draw_color(14);
   for (int16_t x = 0; x <= g.max_x; ++x) {
@@ -60,12 +65,14 @@ void draw_dotted_sine() {
     put_dot(x, static_cast<int16_t>(std::lround(y)));
   }
   set_draw_color(10);
-  for (int16_t x = 10; x <= g.max_x; x += 40) vspan(x, 100, 220);
+  for (int16_t x = 10; x <= g.max_x; x += 40)
+    vspan(x, 100, 220);
 }
 
 // Markers along a line, every second one a cross, in changing colours; the last ones run
 // off the right and bottom edges and show the clipping.
-void draw_markers() {
+void draw_markers()
+{
   const GraphState& g = graph_state;
   for (int16_t i = 0; i < 24; ++i) {
     set_draw_color(static_cast<int16_t>(9 + i % 7));
@@ -79,7 +86,8 @@ void draw_markers() {
 
 }  // namespace
 
-int main() {
+int main()
+{
   platform_start();
   graph_ensure_open();
   draw_frame();

@@ -14,10 +14,7 @@
 namespace {
 
 // The test pattern: EGA colour (x / 3 + y / 5) mod 16; Hercules lit where (x / 3 + y / 2) is odd.
-int pattern_colour(int16_t hercules, int x, int y)
-{
-  return hercules ? (x / 3 + y / 2) % 2 : (x / 3 + y / 5) % 16;
-}
+int pattern_colour(int16_t hercules, int x, int y) { return hercules ? (x / 3 + y / 2) % 2 : (x / 3 + y / 5) % 16; }
 
 void fill_pattern(int16_t hercules)
 {

@@ -44,8 +44,7 @@ bool draw_pages(const char* lsqlab, const std::string& work_dir)
   const int spawned = posix_spawn(&pid, lsqlab, &files, nullptr, argv, env);
   posix_spawn_file_actions_destroy(&files);
   int status = 0;
-  return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ void fit_or_end()
 // The grid x_min, x_min + dx, ... by repeated addition, as the original steps through it.
 static double grid_step()
 {
-  return (variant_state.x_max - variant_state.x_min) /
-         static_cast<double>(variant_data.table_steps);
+  return (variant_state.x_max - variant_state.x_min) / static_cast<double>(variant_data.table_steps);
 }
 
 void tabulate(double* g, double* f)
@@ -47,8 +46,7 @@ void tabulate(double* g, double* f)
   const double dx = grid_step();
   double x = variant_state.x_min;
   for (int i = 0; i <= variant_data.table_steps; ++i) {
-    g[i] = linear_eval(x, variant_state.nodes, variant_data.samples, variant_state.slopes,
-                       last_node);
+    g[i] = linear_eval(x, variant_state.nodes, variant_data.samples, variant_state.slopes, last_node);
     f[i] = fit_model(x);
     x = dx + x;
   }
@@ -71,8 +69,7 @@ void print_table(const double* g, const double* f)
   fit_or_end();
 
   clrscr();
-  cprintf("%59s%2i\n\n%33s%10s%10s\n", table_title.bytes, variant_data.variant, "x", "G(x)",
-          "F(x)");
+  cprintf("%59s%2i\n\n%33s%10s%10s\n", table_title.bytes, variant_data.variant, "x", "G(x)", "F(x)");
   const uint32_t series_bytes = static_cast<uint32_t>(variant_data.table_steps + 1) * 8u;
   auto* g = static_cast<double*>(guarded_alloc(series_bytes));
   auto* f = static_cast<double*>(guarded_alloc(series_bytes));
@@ -87,10 +84,10 @@ void print_table(const double* g, const double* f)
   markers.y = variant_data.samples;
   const double x_min = variant_state.x_min;
   const double x_max = variant_state.x_max;
-  plot_page(variant_data.variant, x_min, x_max, f, f, variant_data.table_steps, "x",
-            function_label.bytes, -1, variant_data.series1_color, variant_data.series2_color);
-  plot_page(variant_data.variant, x_min, x_max, g, f, variant_data.table_steps, "x",
-            function_label.bytes, -1, variant_data.series1_color, variant_data.series2_color);
+  plot_page(variant_data.variant, x_min, x_max, f, f, variant_data.table_steps, "x", function_label.bytes, -1,
+            variant_data.series1_color, variant_data.series2_color);
+  plot_page(variant_data.variant, x_min, x_max, g, f, variant_data.table_steps, "x", function_label.bytes, -1,
+            variant_data.series1_color, variant_data.series2_color);
 
   farfree(g);
   farfree(f);

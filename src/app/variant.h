@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-constexpr int16_t node_count = 11;         // samples and nodes
-constexpr int16_t coefficient_count = 2;   // c0, c1
-constexpr double model_shift = 1.5708;     // the decimal 1.5708, not pi/2
-constexpr double sv_tolerance = 1e-12;     // singular values at or below it are left out
+constexpr int16_t node_count = 11;        // samples and nodes
+constexpr int16_t coefficient_count = 2;  // c0, c1
+constexpr double model_shift = 1.5708;    // the decimal 1.5708, not pi/2
+constexpr double sv_tolerance = 1e-12;    // singular values at or below it are left out
 
 struct VariantData {
   double samples[node_count];  // y_i at x_i = 0, 1, ..., 10

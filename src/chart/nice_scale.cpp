@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double ZERO_PULL = 0.2;       // near end within 0.2 · span of zero: widen to zero
-constexpr double MARGIN = 0.14;         // the origin may lie 0.14 · span outside the range
+constexpr double ZERO_PULL = 0.2;  // near end within 0.2 · span of zero: widen to zero
+constexpr double MARGIN = 0.14;    // the origin may lie 0.14 · span outside the range
 constexpr double DECADE_DIVISOR = 10.0;
 constexpr double PER_MILLE = 1000.0;
 constexpr int16_t INTERVAL_LIMIT = 12;
@@ -51,8 +51,7 @@ NiceScale both_zero_grid() { return {0.0, ZERO_PULL, 10, 5}; }
 // ones lie within -1 ... 1, so that grid still contains them.
 NiceScale grid_or_fallback(double origin, double step, int16_t below, int16_t above)
 {
-  if (!std::isnormal(step) || !std::isfinite(origin - below * step) ||
-      !std::isfinite(origin + above * step))
+  if (!std::isnormal(step) || !std::isfinite(origin - below * step) || !std::isfinite(origin + above * step))
     return both_zero_grid();
   return {origin, step, static_cast<int16_t>(below + above), below};
 }

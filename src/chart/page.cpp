@@ -25,25 +25,21 @@ constexpr double MIN_VERTICAL_SPAN = 0.01;
 constexpr int16_t TITLE_ROW = 328;
 constexpr int16_t TITLE_BUFFER_BYTES = 200;
 
-
 // The title: "<variant word><variant>.  <caption><label>[#<index#=](<argument>)".
-void compose_title(char* title, int16_t variant, const char* arg_name, const char* func_label,
-                   int16_t index)
+void compose_title(char* title, int16_t variant, const char* arg_name, const char* func_label, int16_t index)
 {
   const PlotState& p = plot_state;
   const char* const none = "";
   if (variant >= 0 && index >= 0)
-    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%1i.  %s%s#<%1i#=(%s)%s", p.title_variant_word,
-                  variant, p.title_caption, func_label, index, arg_name, none);
+    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%1i.  %s%s#<%1i#=(%s)%s", p.title_variant_word, variant,
+                  p.title_caption, func_label, index, arg_name, none);
   else if (variant >= 0)
-    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%1i.  %s%s(%s)%s", p.title_variant_word, variant,
-                  p.title_caption, func_label, arg_name, none);
+    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%1i.  %s%s(%s)%s", p.title_variant_word, variant, p.title_caption,
+                  func_label, arg_name, none);
   else if (index >= 0)
-    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%s#<%1i#=(%s)%s", p.title_caption, func_label,
-                  index, arg_name, none);
+    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%s#<%1i#=(%s)%s", p.title_caption, func_label, index, arg_name, none);
   else
-    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%s(%s)%s", p.title_caption, func_label, arg_name,
-                  none);
+    std::snprintf(title, TITLE_BUFFER_BYTES, "%s%s(%s)%s", p.title_caption, func_label, arg_name, none);
 }
 
 void widen_range(double v, double& lo, double& hi)
@@ -55,8 +51,7 @@ void widen_range(double v, double& lo, double& hi)
 }
 
 // Smallest and largest value of both series.
-void vertical_range(const double* series1, const double* series2, int16_t steps, double& lo,
-                    double& hi)
+void vertical_range(const double* series1, const double* series2, int16_t steps, double& lo, double& hi)
 {
   lo = series1[0];
   hi = series1[0];
@@ -69,8 +64,7 @@ void vertical_range(const double* series1, const double* series2, int16_t steps,
 // Each pixel column's value by linear interpolation between the tabulated points; columns
 // beyond either end continue the end interval's line. A table without an interval has no
 // line to follow and draws no curve.
-void trace_curves(double x_min, double x_max, const double* series1, const double* series2,
-                  int16_t steps)
+void trace_curves(double x_min, double x_max, const double* series1, const double* series2, int16_t steps)
 {
   if (steps < 1)
     return;
@@ -113,15 +107,15 @@ void stamp_markers()
     return;
   set_draw_color(m.color);
   for (int16_t i = 0; i < m.count; ++i)
-    stamp_pattern(marker_column(m.x[i]), plot_value_row(m.y[i]), SAMPLE_MARKER.dx,
-                  SAMPLE_MARKER.dy, SAMPLE_MARKER.pattern, SAMPLE_MARKER.rows);
+    stamp_pattern(marker_column(m.x[i]), plot_value_row(m.y[i]), SAMPLE_MARKER.dx, SAMPLE_MARKER.dy,
+                  SAMPLE_MARKER.pattern, SAMPLE_MARKER.rows);
 }
 
 }  // namespace
 
-void draw_plot_page(int16_t variant, double x_min, double x_max, const double* series1,
-                    const double* series2, int16_t steps, const char* arg_name,
-                    const char* func_label, int16_t index, int16_t color1, int16_t color2)
+void draw_plot_page(int16_t variant, double x_min, double x_max, const double* series1, const double* series2,
+                    int16_t steps, const char* arg_name, const char* func_label, int16_t index, int16_t color1,
+                    int16_t color2)
 {
   graph_ensure_open();
   cleardevice();
@@ -153,11 +147,9 @@ void draw_plot_page(int16_t variant, double x_min, double x_max, const double* s
   set_draw_color(entry_color);
 }
 
-void plot_page(int16_t variant, double x_min, double x_max, const double* series1,
-               const double* series2, int16_t steps, const char* arg_name,
-               const char* func_label, int16_t index, int16_t color1, int16_t color2)
+void plot_page(int16_t variant, double x_min, double x_max, const double* series1, const double* series2, int16_t steps,
+               const char* arg_name, const char* func_label, int16_t index, int16_t color1, int16_t color2)
 {
-  draw_plot_page(variant, x_min, x_max, series1, series2, steps, arg_name, func_label, index,
-                 color1, color2);
+  draw_plot_page(variant, x_min, x_max, series1, series2, steps, arg_name, func_label, index, color1, color2);
   read_key();
 }

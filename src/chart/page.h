@@ -26,11 +26,10 @@ constexpr StampShape SAMPLE_MARKER = stamp_shape(SAMPLE_MARKER_PICTURE, 3, 2);
 // out "Вариант N.", index < 0 the subscript; cut to 139 bytes), traces the series in color1
 // and color2 (negative: off; steps < 1: no curves) and stamps plot_state.sample_markers.
 // Restores the colour selected once graphics is open.
-void draw_plot_page(int16_t variant, double x_min, double x_max, const double* series1,
-                    const double* series2, int16_t steps, const char* arg_name,
-                    const char* func_label, int16_t index, int16_t color1, int16_t color2);
+void draw_plot_page(int16_t variant, double x_min, double x_max, const double* series1, const double* series2,
+                    int16_t steps, const char* arg_name, const char* func_label, int16_t index, int16_t color1,
+                    int16_t color2);
 
 // draw_plot_page, then the key wait that shows the page: Ctrl-C ends the run with code 5.
-void plot_page(int16_t variant, double x_min, double x_max, const double* series1,
-               const double* series2, int16_t steps, const char* arg_name,
-               const char* func_label, int16_t index, int16_t color1, int16_t color2);
+void plot_page(int16_t variant, double x_min, double x_max, const double* series1, const double* series2, int16_t steps,
+               const char* arg_name, const char* func_label, int16_t index, int16_t color1, int16_t color2);

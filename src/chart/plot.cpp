@@ -33,9 +33,8 @@ struct AxisLabels {
 
 }  // namespace
 
-PlotState plot_state = {.sample_markers = {},
-                        .title_variant_word = VARIANT_WORD.bytes,
-                        .title_caption = TITLE_CAPTION.bytes};
+PlotState plot_state = {
+    .sample_markers = {}, .title_variant_word = VARIANT_WORD.bytes, .title_caption = TITLE_CAPTION.bytes};
 
 void plot_reset()
 {
@@ -94,8 +93,8 @@ void plot_set_x_axis(double a, double b, int16_t left, int16_t right)
     return;
   PlotState& p = plot_state;
   if (!set_axis(a, b, left, right,
-                {p.x_origin, p.x_step, p.x_count, p.x_tick_px, p.x_units_per_px, p.frame_left,
-                 p.frame_right, p.x_origin_px, p.x_ready}))
+                {p.x_origin, p.x_step, p.x_count, p.x_tick_px, p.x_units_per_px, p.frame_left, p.frame_right,
+                 p.x_origin_px, p.x_ready}))
     return;
   p.column_count = static_cast<int16_t>(p.frame_right - p.frame_left + 1);
   p.next_column = 0;
@@ -107,8 +106,8 @@ void plot_set_y_axis(double a, double b, int16_t top, int16_t bottom)
     return;
   PlotState& p = plot_state;
   set_axis(a, b, top, bottom,
-           {p.y_origin, p.y_step, p.y_count, p.y_tick_px, p.y_units_per_px, p.frame_top,
-            p.frame_bottom, p.y_origin_px, p.y_ready});
+           {p.y_origin, p.y_step, p.y_count, p.y_tick_px, p.y_units_per_px, p.frame_top, p.frame_bottom, p.y_origin_px,
+            p.y_ready});
 }
 
 namespace {
@@ -176,8 +175,7 @@ void draw_y_labels()
     int x = p.frame_left - p.label_width[i] - Y_LABEL_GAP_PX;  // wider than 16 bits near the edge
     if (x < graph_state.clip_left)
       x = graph_state.clip_left;
-    text_at(static_cast<int16_t>(x),
-            static_cast<int16_t>(p.frame_bottom - Y_LABEL_RAISE_PX - i * p.y_tick_px),
+    text_at(static_cast<int16_t>(x), static_cast<int16_t>(p.frame_bottom - Y_LABEL_RAISE_PX - i * p.y_tick_px),
             p.label_text[i]);
     farfree(plot_state.label_text[i]);
     plot_state.label_text[i] = nullptr;

@@ -9,24 +9,24 @@ constexpr int16_t SERIES_COUNT = 6;
 constexpr int16_t LABEL_SLOTS = 13;  // one per tick of an axis with at most 12 intervals
 
 struct SampleMarkers {
-  int16_t count = 0;            // markers to stamp, 0 none
-  int16_t color = 15;           // their colour
-  const double* x = nullptr;    // abscissae
-  const double* y = nullptr;    // values
+  int16_t count = 0;          // markers to stamp, 0 none
+  int16_t color = 15;         // their colour
+  const double* x = nullptr;  // abscissae
+  const double* y = nullptr;  // values
 };
 
 struct PlotState {
   // Axes.
-  double x_origin = 0.0, y_origin = 0.0;          // origin values
-  double x_step = 0.0, y_step = 0.0;              // value between ticks
-  int16_t x_count = 0, y_count = 0;               // tick intervals
-  int16_t x_tick_px = 0, y_tick_px = 0;           // pixels per interval
+  double x_origin = 0.0, y_origin = 0.0;  // origin values
+  double x_step = 0.0, y_step = 0.0;      // value between ticks
+  int16_t x_count = 0, y_count = 0;       // tick intervals
+  int16_t x_tick_px = 0, y_tick_px = 0;   // pixels per interval
   double x_units_per_px = 0.0, y_units_per_px = 0.0;
-  int16_t x_origin_px = 0;                        // origin tick right of frame_left
-  int16_t y_origin_px = 0;                        // origin tick above frame_bottom
-  int16_t frame_left = 0, frame_right = 0;        // first and last vertical grid line
-  int16_t frame_top = 0, frame_bottom = 0;        // first and last horizontal grid line
-  int16_t column_count = 0;                       // frame_right − frame_left + 1
+  int16_t x_origin_px = 0;                  // origin tick right of frame_left
+  int16_t y_origin_px = 0;                  // origin tick above frame_bottom
+  int16_t frame_left = 0, frame_right = 0;  // first and last vertical grid line
+  int16_t frame_top = 0, frame_bottom = 0;  // first and last horizontal grid line
+  int16_t column_count = 0;                 // frame_right − frame_left + 1
   // State flags.
   int16_t x_ready = 0, y_ready = 0, axes_drawn = 0, tracing = 0;
   // Label scratch of plot_draw_axes.

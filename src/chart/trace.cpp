@@ -22,10 +22,7 @@ double rounded_rows(double t)
 
 int16_t origin_row() { return static_cast<int16_t>(plot_state.frame_bottom - plot_state.y_origin_px); }
 
-double row_centre_value(int16_t row)
-{
-  return plot_state.y_origin - (row - origin_row()) * plot_state.y_units_per_px;
-}
+double row_centre_value(int16_t row) { return plot_state.y_origin - (row - origin_row()) * plot_state.y_units_per_px; }
 
 // Joins series s from the previous column to row in column x: a step of more than one row
 // is split at the row of the midpoint value, the part nearer the previous sample drawn as

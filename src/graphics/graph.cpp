@@ -23,34 +23,42 @@ constexpr int16_t LINE_STEP_PX = 13;
 
 // The graphics error line and exit code 1, straight out of the process; the reason also goes
 // to standard error, where a redirected report does not hide it.
-[[noreturn]] void fail_graphics() {
+[[noreturn]] void fail_graphics()
+{
   cprintf(" Eraro de Grafika Sistemo: %s\n", grapherrormsg(graph_state.graph_result));
   std::fprintf(stderr, "lsqlab: cannot start graphics: %s\n", graph_error_reason(graph_state.graph_result));
   end_process(1);
 }
 
-void check_result() {
-  if (graph_state.graph_result < 0) fail_graphics();
+void check_result()
+{
+  if (graph_state.graph_result < 0)
+    fail_graphics();
 }
 
 // Hercules shows colour c lit when bit 15 - c of the mask is set. Like the EGA's four-bit
 // Set/Reset register, it looks only at the low four bits of a colour number.
-int16_t herc_device_color(int16_t c) {
+int16_t herc_device_color(int16_t c)
+{
   return static_cast<int16_t>((graph_state.herc_color_mask >> (15 - (c & 15))) & 1);
 }
 
-void take_text_row_buffers() {
+void take_text_row_buffers()
+{
   GraphState& g = graph_state;
   const uint32_t plane_bytes = static_cast<uint32_t>(TEXT_ROWS * g.bytes_per_row);
   g.text_rows_mono = static_cast<uint8_t*>(guarded_alloc(plane_bytes));
-  if (g.hercules) return;
+  if (g.hercules)
+    return;
   auto* planes = static_cast<uint8_t*>(guarded_alloc(4 * plane_bytes));
-  for (uint32_t k = 0; k < 4; ++k) g.text_rows_plane[k] = planes + k * plane_bytes;
+  for (uint32_t k = 0; k < 4; ++k)
+    g.text_rows_plane[k] = planes + k * plane_bytes;
 }
 
 }  // namespace
 
-void graph_open() {
+void graph_open()
+{
   GraphState& g = graph_state;
   int16_t driver = DETECT;
   int16_t mode = 0;
@@ -113,32 +121,38 @@ void graph_open() {
   termination_state.exit_hook = graph_close;
 }
 
-void graph_ensure_open() {
-  if (!graph_pending) return;
+void graph_ensure_open()
+{
+  if (!graph_pending)
+    return;
   graph_open();
   graph_pending = 0;
 }
 
 void graph_close() { closegraph(); }
 
-void set_active_page(int16_t page) {
+void set_active_page(int16_t page)
+{
   GraphState& g = graph_state;
   g.active_page = page ? 1 : 0;
   setactivepage(g.active_page);
   const VideoLayout& l = video_layout(g.hercules != 0);
   const auto base = static_cast<uint16_t>(page_start(l, g.active_page));
   if (g.hercules) {
-    for (uint16_t k = 0; k < l.banks; ++k) g.herc_bank[k] = static_cast<uint16_t>(base + k * l.bank_bytes);
+    for (uint16_t k = 0; k < l.banks; ++k)
+      g.herc_bank[k] = static_cast<uint16_t>(base + k * l.bank_bytes);
   } else {
     g.ega_page_base = base;
   }
 }
 
-void set_fill(int16_t pattern, int16_t color) {
+void set_fill(int16_t pattern, int16_t color)
+{
   setfillstyle(pattern, graph_state.hercules ? herc_device_color(color) : color);
 }
 
-void set_draw_color(int16_t c) {
+void set_draw_color(int16_t c)
+{
   GraphState& g = graph_state;
   g.logical_color = c;
   g.device_color = g.hercules ? herc_device_color(c) : c;

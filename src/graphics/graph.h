@@ -8,29 +8,29 @@
 constexpr int16_t TEXT_ROWS = 22;  // pixel rows of a text line's band
 
 struct GraphState {
-  int16_t device_color = 0;       // colour the primitives draw: EGA 0-15, Hercules 0 dark / 1 lit
-  uint16_t herc_bank[4] = {};     // Hercules: offset of bank k (rows y mod 4 = k) of the active page
-  int16_t active_page = 0;        // page the primitives write to, 0 or 1
-  int16_t clip_left = 0;          // clip window of the primitives, inclusive
+  int16_t device_color = 0;    // colour the primitives draw: EGA 0-15, Hercules 0 dark / 1 lit
+  uint16_t herc_bank[4] = {};  // Hercules: offset of bank k (rows y mod 4 = k) of the active page
+  int16_t active_page = 0;     // page the primitives write to, 0 or 1
+  int16_t clip_left = 0;       // clip window of the primitives, inclusive
   int16_t clip_right = 0;
   int16_t clip_top = 0;
   int16_t clip_bottom = 0;
-  int16_t text_left = 0;          // text window, inclusive
+  int16_t text_left = 0;  // text window, inclusive
   int16_t text_right = 0;
   int16_t text_top = 0;
   int16_t text_bottom = 0;
-  int16_t hercules = 0;           // 1 on Hercules, 0 on EGA
-  uint16_t herc_color_mask = 0;   // bit 15 - c set: colour c is lit on Hercules
-  int16_t max_x = 0;              // largest pixel coordinates
+  int16_t hercules = 0;          // 1 on Hercules, 0 on EGA
+  uint16_t herc_color_mask = 0;  // bit 15 - c set: colour c is lit on Hercules
+  int16_t max_x = 0;             // largest pixel coordinates
   int16_t max_y = 0;
-  uint16_t ega_page_base = 0;     // EGA: offset of the active page in each plane
-  uint8_t* text_rows_mono = nullptr;      // ink mask: TEXT_ROWS rows of bytes_per_row bytes
-  int16_t logical_color = 0;              // colour number 0-15 last selected
-  uint8_t* text_rows_plane[4] = {};       // EGA: colour planes of value 8, 4, 2, 1
-  int16_t bytes_per_row = 0;              // 80 EGA, 90 Hercules
-  int16_t graph_result = 0;               // last result taken from the kernel
-  int16_t plane_mask = 0;                 // EGA: planes enabled for set/reset while drawing
-  int16_t line_step = 0;                  // vertical advance of a text line
+  uint16_t ega_page_base = 0;         // EGA: offset of the active page in each plane
+  uint8_t* text_rows_mono = nullptr;  // ink mask: TEXT_ROWS rows of bytes_per_row bytes
+  int16_t logical_color = 0;          // colour number 0-15 last selected
+  uint8_t* text_rows_plane[4] = {};   // EGA: colour planes of value 8, 4, 2, 1
+  int16_t bytes_per_row = 0;          // 80 EGA, 90 Hercules
+  int16_t graph_result = 0;           // last result taken from the kernel
+  int16_t plane_mask = 0;             // EGA: planes enabled for set/reset while drawing
+  int16_t line_step = 0;              // vertical advance of a text line
 };
 
 extern GraphState graph_state;

@@ -10,8 +10,7 @@ void vspan(int16_t x, int16_t y1, int16_t y2);
 void put_dot(int16_t x, int16_t y);
 
 // n rows of an 8-pixel pattern: row i is pattern[i] with bit 7 at (x + dx[i], y + dy[i]).
-void stamp_pattern(int16_t x, int16_t y, const int8_t* dx, const int8_t* dy,
-                   const uint8_t* pattern, int16_t n);
+void stamp_pattern(int16_t x, int16_t y, const int8_t* dx, const int8_t* dy, const uint8_t* pattern, int16_t n);
 
 // The three tables of stamp_pattern for a shape drawn as a picture, so that a marker reads as
 // what it draws. Built at compile time by stamp_shape.

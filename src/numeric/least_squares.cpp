@@ -15,8 +15,7 @@
 
 static constexpr auto variant_word = cp866("Вариант");
 static constexpr auto fit_title = cp866("Аппроксимация по методу МНК  ");
-static constexpr auto deviation_format =
-    cp866("\nСтатистическое среднеквадратичное отклонение: %10.4lf\n\n");
+static constexpr auto deviation_format = cp866("\nСтатистическое среднеквадратичное отклонение: %10.4lf\n\n");
 
 static constexpr int16_t VALUES_PER_LINE = 6;
 
@@ -102,8 +101,7 @@ void compute_fit(int16_t m, int16_t n, LeastSquaresFit& fit)
   if (fit.status != 0)
     return;
   sv_diagnostics(fit.w, n, sv_tolerance, &fit.norm, &fit.smallest, &fit.rcond, &fit.rank);
-  sv_solve(fit.u, fit.w, fit.v, variant_data.samples, m, n, sv_tolerance,
-           variant_state.coefficients);
+  sv_solve(fit.u, fit.w, fit.v, variant_data.samples, m, n, sv_tolerance, variant_state.coefficients);
   fit.deviation = residual_std_dev(m, n, fit.a);
 }
 
@@ -120,8 +118,7 @@ void release_fit(LeastSquaresFit& fit)
 int16_t fit_least_squares(int16_t m, int16_t n)
 {
   // The heading goes out first, so a shortage in the fit's arrays still follows it.
-  cprintf("\n%14s %1i.%31s( m = %1i, n = %1i )\n\n", variant_word.bytes, variant_data.variant,
-          fit_title.bytes, m, n);
+  cprintf("\n%14s %1i.%31s( m = %1i, n = %1i )\n\n", variant_word.bytes, variant_data.variant, fit_title.bytes, m, n);
   LeastSquaresFit fit;
   compute_fit(m, n, fit);
   print_design_matrix(fit.a, m, n);
@@ -130,8 +127,7 @@ int16_t fit_least_squares(int16_t m, int16_t n)
     release_fit(fit);  // the run ends next; nothing is left unowned
     return 1;
   }
-  cprintf("norm(A) =%11.4lf,   dCond(A) =%14.7lf,   rank(A) =%2i.\n", fit.norm, fit.rcond,
-          fit.rank);
+  cprintf("norm(A) =%11.4lf,   dCond(A) =%14.7lf,   rank(A) =%2i.\n", fit.norm, fit.rcond, fit.rank);
   print_coefficients(variant_state.coefficients, n);
   cprintf(deviation_format, fit.deviation);
   wait_key();
@@ -139,8 +135,8 @@ int16_t fit_least_squares(int16_t m, int16_t n)
   return 0;
 }
 
-void sv_diagnostics(const double* w, int16_t n, double tol, double* norm, double* smallest,
-                    double* rcond, int16_t* rank)
+void sv_diagnostics(const double* w, int16_t n, double tol, double* norm, double* smallest, double* rcond,
+                    int16_t* rank)
 {
   double largest = w[0];
   double least = w[0];
@@ -159,8 +155,8 @@ void sv_diagnostics(const double* w, int16_t n, double tol, double* norm, double
   *rank = count;
 }
 
-void sv_solve(const double* u, const double* w, const double* v, const double* b, int16_t m,
-              int16_t n, double tol, double* x)
+void sv_solve(const double* u, const double* w, const double* v, const double* b, int16_t m, int16_t n, double tol,
+              double* x)
 {
   for (int i = 0; i < n; ++i)
     x[i] = 0.0;

@@ -17,8 +17,7 @@ double sign(double p, double q) { return q >= 0.0 ? std::fabs(p) : -std::fabs(p)
 
 // y_j := y_j + a·x_j for j = from ... to - 1: one element at a time, in any order, so it
 // may run in vector registers without changing a single result.
-inline void add_scaled(double* __restrict y, const double* __restrict x, double a, int from,
-                       int to)
+inline void add_scaled(double* __restrict y, const double* __restrict x, double a, int from, int to)
 {
   for (int j = from; j < to; ++j)
     y[j] = y[j] + a * x[j];
@@ -266,8 +265,7 @@ void accumulate_left(double* u, const double* w, int m, int n)
 }
 
 // Phase 4, cancellation: removes e_l when w_{l-1} is negligible (l >= 1).
-void cancel_superdiagonal(double* u, double* w, double* e, int m, int n, int l, int k,
-                          double beta, bool want_u)
+void cancel_superdiagonal(double* u, double* w, double* e, int m, int n, int l, int k, double beta, bool want_u)
 {
   double c = 0.0;
   double s = 1.0;
@@ -295,8 +293,7 @@ void cancel_superdiagonal(double* u, double* w, double* e, int m, int n, int l, 
 
 // Phase 4, one implicitly shifted QR sweep over rows l ... k, its shift taken from the
 // bottom 2 x 2 minor.
-void qr_sweep(double* u, double* w, double* v, double* e, int m, int n, int l, int k,
-              bool want_u, bool want_v)
+void qr_sweep(double* u, double* w, double* v, double* e, int m, int n, int l, int k, bool want_u, bool want_v)
 {
   double x = w[l];
   double y = w[k - 1];
@@ -355,8 +352,8 @@ void qr_sweep(double* u, double* w, double* v, double* e, int m, int n, int l, i
 }
 
 // Phase 4: diagonalisation of the bidiagonal form; false when value k did not converge.
-bool diagonalize(double* u, double* w, double* v, double* e, int m, int n, double beta,
-                 bool want_u, bool want_v, int& failed)
+bool diagonalize(double* u, double* w, double* v, double* e, int m, int n, double beta, bool want_u, bool want_v,
+                 int& failed)
 {
   for (int k = n - 1; k >= 0; --k) {
     int its = 0;
@@ -395,8 +392,8 @@ bool diagonalize(double* u, double* w, double* v, double* e, int m, int n, doubl
 
 }  // namespace
 
-void svd(const double* a, double* w, int16_t u_flag, double* u, int16_t v_flag, double* v,
-         double* work, int16_t m16, int16_t n16, int16_t* status)
+void svd(const double* a, double* w, int16_t u_flag, double* u, int16_t v_flag, double* v, double* work, int16_t m16,
+         int16_t n16, int16_t* status)
 {
   const int m = m16;
   const int n = n16;

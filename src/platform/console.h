@@ -17,7 +17,7 @@ constexpr int16_t KEY_OUTPUT_LOST = -1;
 // The first output that could not be written: the report on standard output or a picture.
 // The termination path turns it into its exit code and its line on standard error.
 struct LostOutput {
-  int error = 0;          // errno of the failure; 0 while nothing was lost
+  int error = 0;             // errno of the failure; 0 while nothing was lost
   char what[PATH_MAX] = {};  // "standard output" or the picture's path
 };
 

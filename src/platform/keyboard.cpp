@@ -18,12 +18,12 @@ constexpr int ESC = KEY_ESC;
 constexpr int MAX_SEQUENCE_BYTES = 32;  // longer runs are not key sequences; stop swallowing
 
 struct TerminalState {
-  int16_t is_terminal = 0;                 // 1 when standard input is a terminal
-  termios saved{};                         // its settings before the first wait
-  termios raw{};                           // the settings of a wait, put back after a stop
-  volatile sig_atomic_t raw_active = 0;    // 1 while a wait holds the terminal in raw mode
-  int16_t input_ended = 0;                 // 1 once standard input has reported its end
-  KeyDecoder decoder;                      // the decoder of standard input
+  int16_t is_terminal = 0;               // 1 when standard input is a terminal
+  termios saved{};                       // its settings before the first wait
+  termios raw{};                         // the settings of a wait, put back after a stop
+  volatile sig_atomic_t raw_active = 0;  // 1 while a wait holds the terminal in raw mode
+  int16_t input_ended = 0;               // 1 once standard input has reported its end
+  KeyDecoder decoder;                    // the decoder of standard input
 };
 
 TerminalState terminal;
@@ -85,14 +85,24 @@ int extended_from_letter(int final_byte)
 int extended_from_tilde(int number)
 {
   switch (number) {
-    case 1: case 7: return KEY_EXTENDED + PC_HOME;
+    case 1:
+    case 7: return KEY_EXTENDED + PC_HOME;
     case 2: return KEY_EXTENDED + PC_INS;
     case 3: return KEY_EXTENDED + PC_DEL;
-    case 4: case 8: return KEY_EXTENDED + PC_END;
+    case 4:
+    case 8: return KEY_EXTENDED + PC_END;
     case 5: return KEY_EXTENDED + PC_PGUP;
     case 6: return KEY_EXTENDED + PC_PGDN;
-    case 11: case 12: case 13: case 14: case 15: return KEY_EXTENDED + PC_F1 + (number - 11);
-    case 17: case 18: case 19: case 20: case 21: return KEY_EXTENDED + PC_F6 + (number - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return KEY_EXTENDED + PC_F1 + (number - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return KEY_EXTENDED + PC_F6 + (number - 17);
     case 23: return KEY_EXTENDED + PC_F11;
     case 24: return KEY_EXTENDED + PC_F12;
     default: return ESC;

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-constexpr int KEY_EXTENDED = 0x100;    // added to a PC extended code: 0 then the code
-constexpr int KEY_END_OF_INPUT = -1;   // standard input has ended
-constexpr int KEY_NO_BYTE = -2;        // a byte reader's answer when nothing came in time
-constexpr int ESCAPE_WAIT_MS = 50;     // how long a terminal's Esc waits for a sequence to follow
+constexpr int KEY_EXTENDED = 0x100;   // added to a PC extended code: 0 then the code
+constexpr int KEY_END_OF_INPUT = -1;  // standard input has ended
+constexpr int KEY_NO_BYTE = -2;       // a byte reader's answer when nothing came in time
+constexpr int ESCAPE_WAIT_MS = 50;    // how long a terminal's Esc waits for a sequence to follow
 
 // clang-format off
 // The keys by their DOS codes, as the terminal and the window both give them.

@@ -99,7 +99,8 @@ constexpr std::array<Code, MATCH_MAX + 1> make_length_codes()
     while (symbol + 1 < 29 && LENGTH_BASE[symbol + 1] <= length)
       ++symbol;
     const Code huffman = fixed_literal(257 + symbol);
-    table[length] = {huffman.bits | (length - LENGTH_BASE[symbol]) << huffman.count, huffman.count + LENGTH_EXTRA[symbol]};
+    table[length] = {huffman.bits | (length - LENGTH_BASE[symbol]) << huffman.count,
+                     huffman.count + LENGTH_EXTRA[symbol]};
   }
   return table;
 }
@@ -248,8 +249,8 @@ uint32_t image_row_bytes(const PngPicture& p) { return (p.width * p.scale_x * p.
 
 bool within_limits(const PngPicture& p)
 {
-  return (p.depth == 1 || p.depth == 4) && p.width >= 1 && p.height >= 1 && p.height <= (1u << 24) &&
-         p.scale_x >= 1 && p.scale_x <= PNG_SCALE_MAX && p.scale_y >= 1 && p.scale_y <= PNG_SCALE_MAX &&
+  return (p.depth == 1 || p.depth == 4) && p.width >= 1 && p.height >= 1 && p.height <= (1u << 24) && p.scale_x >= 1 &&
+         p.scale_x <= PNG_SCALE_MAX && p.scale_y >= 1 && p.scale_y <= PNG_SCALE_MAX &&
          p.width <= PNG_SOURCE_ROW_BYTES_MAX * (8 / p.depth) &&
          source_row_bytes(p) * p.scale_x <= PNG_IMAGE_ROW_BYTES_MAX && p.palette_rgb && p.colours >= 1 &&
          p.colours <= (1u << p.depth);

@@ -46,10 +46,7 @@ uint32_t row_start(const VideoLayout& layout, uint32_t y)
 }
 
 // Hercules rows already are PNG rows of depth 1: handed over where they lie.
-const uint8_t* herc_png_row(void*, uint32_t y, uint8_t*)
-{
-  return video.herc_memory + row_start(HERC_LAYOUT, y);
-}
+const uint8_t* herc_png_row(void*, uint32_t y, uint8_t*) { return video.herc_memory + row_start(HERC_LAYOUT, y); }
 
 // EGA row y as a PNG row of depth 4: 8 pixels from the four planes give 4 bytes.
 const uint8_t* ega_png_row(void*, uint32_t y, uint8_t* scratch)
@@ -111,10 +108,10 @@ void visible_page_indices(int16_t hercules, uint8_t* indices)
     const uint32_t row = row_start(layout, y);
     for (uint32_t column = 0; column < layout.bytes_per_row; ++column, out += 8) {
       const uint32_t at = row + column;
-      const uint64_t eight = hercules ? byte_spread[video.herc_memory[at]]
-                                      : byte_spread[video.ega_planes[0][at]] | byte_spread[video.ega_planes[1][at]] << 1 |
-                                            byte_spread[video.ega_planes[2][at]] << 2 |
-                                            byte_spread[video.ega_planes[3][at]] << 3;
+      const uint64_t eight =
+          hercules ? byte_spread[video.herc_memory[at]]
+                   : byte_spread[video.ega_planes[0][at]] | byte_spread[video.ega_planes[1][at]] << 1 |
+                         byte_spread[video.ega_planes[2][at]] << 2 | byte_spread[video.ega_planes[3][at]] << 3;
       std::memcpy(out, &eight, 8);
     }
   }
@@ -129,4 +126,3 @@ int write_shot_png(const char* dir, int16_t hercules, char* name, size_t name_si
 {
   return add_numbered_file(dir, "lsqlab-shot-", ".png", put_page_png, &hercules, name, name_size);
 }
-

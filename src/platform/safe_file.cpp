@@ -34,8 +34,8 @@ void hold_write_signals(sigset_t* mask_before)
 {
   sigset_t blocked;
   sigemptyset(&blocked);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
-                      SIGPIPE, SIGXFSZ})
+  for (const int s :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGXFSZ})
     sigaddset(&blocked, s);
   sigprocmask(SIG_BLOCK, &blocked, mask_before);
 }

@@ -9,7 +9,7 @@
 
 extern "C" {
 void lsqlab_web_show_page(const uint32_t* rgba, int width, int height);  // the canvas in front
-void lsqlab_web_close_page();  // the console pane in front again
+void lsqlab_web_close_page();                                            // the console pane in front again
 }
 
 namespace {
@@ -24,10 +24,7 @@ struct CanvasState {
 CanvasState canvas;
 
 // 0xRRGGBB as the canvas lays out one pixel in memory (bytes R, G, B, A).
-uint32_t canvas_pixel(uint32_t rgb)
-{
-  return OPAQUE | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-}
+uint32_t canvas_pixel(uint32_t rgb) { return OPAQUE | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
 
 // Colour number of pixel (x, y) of page 0, from its bit in each plane.
 int page_colour(const VideoLayout& l, int x, int y)

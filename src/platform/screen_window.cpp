@@ -24,23 +24,23 @@ namespace {
 
 constexpr int WINDOW_START_WIDTH = 933;  // 4:3 at 700 rows
 constexpr int WINDOW_START_HEIGHT = 700;
-constexpr int STDIN_POLL_MS = 10;        // how often a window wait looks at the terminal
-constexpr int EVENT_WAIT_MS = 100;       // window wait when the terminal has no more input
-constexpr uint32_t PLOT_PAGES = 2;       // the plot pages of a run, for the title
+constexpr int STDIN_POLL_MS = 10;   // how often a window wait looks at the terminal
+constexpr int EVENT_WAIT_MS = 100;  // window wait when the terminal has no more input
+constexpr uint32_t PLOT_PAGES = 2;  // the plot pages of a run, for the title
 
 struct WindowState {
-  int16_t hercules = 0;                // adapter of the open window
-  int16_t fullscreen = 0;              // 1 while the window fills the desktop
-  int16_t ctrl_on_last_keydown = 0;    // 1 when the last key press came with Ctrl: its text is no key
-  int16_t log_frames = 0;              // 1 when LSQLAB_FRAME_LOG is set: a stderr line per frame (tests)
-  uint32_t frames = 0;                 // frames drawn since the window opened
+  int16_t hercules = 0;              // adapter of the open window
+  int16_t fullscreen = 0;            // 1 while the window fills the desktop
+  int16_t ctrl_on_last_keydown = 0;  // 1 when the last key press came with Ctrl: its text is no key
+  int16_t log_frames = 0;            // 1 when LSQLAB_FRAME_LOG is set: a stderr line per frame (tests)
+  uint32_t frames = 0;               // frames drawn since the window opened
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* page = nullptr;         // the page at native size, ARGB8888, scaled nearest
-  SDL_Texture* multiple = nullptr;     // sharp scaling: the page at whole multiples, scaled linearly
-  int multiple_width = 0;              // its size, 0 before the first sharp frame
+  SDL_Texture* page = nullptr;      // the page at native size, ARGB8888, scaled nearest
+  SDL_Texture* multiple = nullptr;  // sharp scaling: the page at whole multiples, scaled linearly
+  int multiple_width = 0;           // its size, 0 before the first sharp frame
   int multiple_height = 0;
-  const char* display_name = "";       // DISPLAY of the open window, for the lost-display line
+  const char* display_name = "";  // DISPLAY of the open window, for the lost-display line
 };
 
 WindowState win;
@@ -311,7 +311,8 @@ int key_from_keydown(const SDL_KeyboardEvent& event)
   if (const int code = extended_code(key))
     return KEY_EXTENDED + code;
   switch (key) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return KEY_ENTER;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KEY_ENTER;
     case SDLK_ESCAPE: return KEY_ESC;
     case SDLK_BACKSPACE: return KEY_BACKSPACE;
     case SDLK_TAB: return KEY_TAB;
@@ -334,19 +335,16 @@ int key_from_text(const char* utf8)
 int key_from_event(const SDL_Event& event)
 {
   switch (event.type) {
-    case SDL_QUIT:
-      return KEY_CTRL_C;
+    case SDL_QUIT: return KEY_CTRL_C;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE)
         return KEY_CTRL_C;
       draw_frame();  // exposed, resized, shown: draw again
       return -1;
-    case SDL_KEYDOWN:
-      return key_from_keydown(event.key);
+    case SDL_KEYDOWN: return key_from_keydown(event.key);
     case SDL_TEXTINPUT:  // follows the key press it comes from; Ctrl as it was then, not now
       return (event.text.text[0] && !win.ctrl_on_last_keydown) ? key_from_text(event.text.text) : -1;
-    default:
-      return -1;
+    default: return -1;
   }
 }
 

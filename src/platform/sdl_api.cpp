@@ -22,7 +22,7 @@ bool sdl_load(const char** error)
   }
   SdlApi loaded;
   bool complete = true;
-#define LSQLAB_SDL_RESOLVE(name)                                                      \
+#define LSQLAB_SDL_RESOLVE(name)                                                       \
   loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(library, "SDL_" #name)); \
   complete = complete && loaded.name;
   LSQLAB_SDL_FUNCTIONS(LSQLAB_SDL_RESOLVE)

@@ -10,14 +10,14 @@ enum class ScreenKind : int16_t { automatic, window, png };
 enum class Scaling : int16_t { sharp, nearest };
 
 struct PlatformSettings {
-  int16_t hercules = 0;                    // LSQLAB_ADAPTER: 0 ega (default), 1 hercules
+  int16_t hercules = 0;                       // LSQLAB_ADAPTER: 0 ega (default), 1 hercules
   ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window or png
-  const char* png_dir = ".";               // LSQLAB_PNG_DIR: where png mode writes the pages
-  int16_t png_display = 1;                 // LSQLAB_PNG_FORM: 1 display (default), 0 raw
-  Scaling scaling = Scaling::sharp;        // LSQLAB_SCALING: sharp (default) or nearest
-  int16_t heap_limited = 0;                // 1 when LSQLAB_HEAP_LIMIT is set
-  uint32_t heap_limit = 0;                 // LSQLAB_HEAP_LIMIT: bytes in use at most
-  uint32_t heap_fail_at = 0;               // LSQLAB_HEAP_FAIL_AT: 1-based request to fail, 0 none
+  const char* png_dir = ".";                  // LSQLAB_PNG_DIR: where png mode writes the pages
+  int16_t png_display = 1;                    // LSQLAB_PNG_FORM: 1 display (default), 0 raw
+  Scaling scaling = Scaling::sharp;           // LSQLAB_SCALING: sharp (default) or nearest
+  int16_t heap_limited = 0;                   // 1 when LSQLAB_HEAP_LIMIT is set
+  uint32_t heap_limit = 0;                    // LSQLAB_HEAP_LIMIT: bytes in use at most
+  uint32_t heap_fail_at = 0;                  // LSQLAB_HEAP_FAIL_AT: 1-based request to fail, 0 none
 };
 
 extern PlatformSettings platform_settings;

@@ -42,13 +42,12 @@ constexpr VideoLayout HERC_LAYOUT{HERC_SEGMENT, 720, 348, 90, 4, 2, 0x2000, 0x80
 constexpr const VideoLayout& video_layout(bool hercules) { return hercules ? HERC_LAYOUT : EGA_LAYOUT; }
 
 // Bytes from the start of the memory through the end of the last page.
-constexpr uint32_t memory_bytes(const VideoLayout& l) {
+constexpr uint32_t memory_bytes(const VideoLayout& l)
+{
   return static_cast<uint32_t>(l.pages - 1) * l.page_stride + l.page_bytes;
 }
 
-constexpr uint32_t page_start(const VideoLayout& l, int page) {
-  return static_cast<uint32_t>(page) * l.page_stride;
-}
+constexpr uint32_t page_start(const VideoLayout& l, int page) { return static_cast<uint32_t>(page) * l.page_stride; }
 
 // Bank of row y and the offset of row y within its bank. Shifts and masks round towards
 // minus infinity, so the primitives' address arithmetic stays the same for any row.
@@ -56,7 +55,8 @@ constexpr int bank_of(const VideoLayout& l, int y) { return y & (l.banks - 1); }
 constexpr int row_in_bank(const VideoLayout& l, int y) { return (y >> l.bank_shift) * l.bytes_per_row; }
 
 // Offset of the byte holding pixel (x, y) from the start of its page.
-constexpr int pixel_offset(const VideoLayout& l, int x, int y) {
+constexpr int pixel_offset(const VideoLayout& l, int x, int y)
+{
   return bank_of(l, y) * l.bank_bytes + row_in_bank(l, y) + (x >> 3);
 }
 
@@ -66,7 +66,7 @@ constexpr uint8_t pixel_bit(int x) { return static_cast<uint8_t>(0x80u >> (x & 7
 static_assert(EGA_LAYOUT.width == 8 * EGA_LAYOUT.bytes_per_row && HERC_LAYOUT.width == 8 * HERC_LAYOUT.bytes_per_row);
 static_assert(EGA_LAYOUT.banks == 1 << EGA_LAYOUT.bank_shift && HERC_LAYOUT.banks == 1 << HERC_LAYOUT.bank_shift);
 static_assert(EGA_LAYOUT.page_bytes == EGA_LAYOUT.height * EGA_LAYOUT.bytes_per_row);  // 28000
-static_assert(HERC_LAYOUT.page_bytes == HERC_LAYOUT.banks * HERC_LAYOUT.bank_bytes);    // 0x8000
+static_assert(HERC_LAYOUT.page_bytes == HERC_LAYOUT.banks * HERC_LAYOUT.bank_bytes);   // 0x8000
 static_assert(pixel_offset(EGA_LAYOUT, 639, 349) == EGA_LAYOUT.page_bytes - 1);
 static_assert(pixel_offset(HERC_LAYOUT, 719, 347) < HERC_LAYOUT.page_bytes);
 static_assert(pixel_offset(HERC_LAYOUT, 0, 5) == 0x2000 + 90);
@@ -88,7 +88,7 @@ struct BusEvent {
 struct BusLog {
   BusEvent* events = nullptr;  // caller's array of `capacity` entries
   uint32_t capacity = 0;
-  uint32_t count = 0;          // accesses seen since attached
+  uint32_t count = 0;  // accesses seen since attached
 };
 
 // The Bit Mask register, kept as its complement: its power-on value 0xFF is then a zero byte,
@@ -97,23 +97,26 @@ struct BusLog {
 struct BitMaskRegister {
   uint8_t complement = 0;
   constexpr operator uint8_t() const { return static_cast<uint8_t>(~complement); }
-  constexpr BitMaskRegister& operator=(uint8_t value) {
+  constexpr BitMaskRegister& operator=(uint8_t value)
+  {
     complement = static_cast<uint8_t>(~value);
     return *this;
   }
 };
+
 // The emulated adapters' memory and controller state, as after power-on.
 struct VideoHardware {
   // Both pages and nothing past them; offsets beyond the EGA's second page hold no memory.
   uint8_t ega_planes[EGA_LAYOUT.planes][memory_bytes(EGA_LAYOUT)] = {};  // plane p: colour bit 1 << p
   uint8_t herc_memory[memory_bytes(HERC_LAYOUT)] = {};                   // 1 is a lit pixel
-  uint8_t gc_index = 0;                          // last index written to port 0x3CE
-  uint8_t gc_set_reset = 0;                      // register 0: colour written per plane
-  uint8_t gc_enable_set_reset = 0;               // register 1: planes taking Set/Reset
-  uint8_t gc_function_select = 0;                // register 3: rotate count, logical function
-  BitMaskRegister gc_bit_mask;                   // register 8: pixels a write may change
-  uint8_t latches[4] = {};                       // loaded by every read of EGA memory
-  BusLog* bus_log = nullptr;                     // attached bus log, or none
+
+  uint8_t gc_index = 0;             // last index written to port 0x3CE
+  uint8_t gc_set_reset = 0;         // register 0: colour written per plane
+  uint8_t gc_enable_set_reset = 0;  // register 1: planes taking Set/Reset
+  uint8_t gc_function_select = 0;   // register 3: rotate count, logical function
+  BitMaskRegister gc_bit_mask;      // register 8: pixels a write may change
+  uint8_t latches[4] = {};          // loaded by every read of EGA memory
+  BusLog* bus_log = nullptr;        // attached bus log, or none
 };
 
 extern VideoHardware video;
@@ -124,7 +127,8 @@ void log_bus_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value)
 void ega_write_general(uint16_t offset, uint8_t value);
 
 // The graphics controller register selected by the last index written.
-inline void gc_write_register(uint8_t value) {
+inline void gc_write_register(uint8_t value)
+{
   switch (video.gc_index) {
     case GC_SET_RESET: video.gc_set_reset = value; break;
     case GC_ENABLE_SET_RESET: video.gc_enable_set_reset = value; break;
@@ -135,34 +139,42 @@ inline void gc_write_register(uint8_t value) {
 }
 
 // Port output; only the graphics controller's two ports have an effect.
-inline void outportb(uint16_t port, uint8_t value) {
-  if (video.bus_log) [[unlikely]] log_bus_access(BusOp::port_out, 0, port, value);
-  if (port == GC_INDEX_PORT) video.gc_index = value;
-  else if (port == GC_DATA_PORT) gc_write_register(value);
+inline void outportb(uint16_t port, uint8_t value)
+{
+  if (video.bus_log) [[unlikely]]
+    log_bus_access(BusOp::port_out, 0, port, value);
+  if (port == GC_INDEX_PORT)
+    video.gc_index = value;
+  else if (port == GC_DATA_PORT)
+    gc_write_register(value);
 }
 
 // Four plane bits spread to four bytes of a word, plane 0 in the low byte.
 constexpr std::array<uint32_t, 16> PLANE_BYTES_OF_BITS = [] {
   std::array<uint32_t, 16> table{};
   for (unsigned bits = 0; bits < 16; ++bits)
-    for (unsigned p = 0; p < 4; ++p) table[bits] |= ((bits >> p) & 1u) * (0xFFu << (8 * p));
+    for (unsigned p = 0; p < 4; ++p)
+      table[bits] |= ((bits >> p) & 1u) * (0xFFu << (8 * p));
   return table;
 }();
 static_assert(PLANE_BYTES_OF_BITS[0x5] == 0x00FF00FFu);
 static_assert(std::endian::native == std::endian::little, "latch word: plane p in byte p");
 
 // A read loads the four latches; offsets where the EGA has no memory read as 0.
-inline uint8_t ega_read(uint16_t offset) {
+inline uint8_t ega_read(uint16_t offset)
+{
   uint32_t latches = 0;
   if (offset < memory_bytes(EGA_LAYOUT))
-    for (int p = 0; p < 4; ++p) latches |= uint32_t{video.ega_planes[p][offset]} << (8 * p);
+    for (int p = 0; p < 4; ++p)
+      latches |= uint32_t{video.ega_planes[p][offset]} << (8 * p);
   std::memcpy(video.latches, &latches, 4);  // one store, read back whole by the next write
   return video.latches[0];
 }
 
 // Write mode 0 with rotate 0 and replace, before the Bit Mask: per plane (byte p) the
 // Set/Reset colour where enabled, else the processor's byte.
-inline uint32_t ega_write_data(uint8_t value) {
+inline uint32_t ega_write_data(uint8_t value)
+{
   const uint32_t from_set_reset = PLANE_BYTES_OF_BITS[video.gc_enable_set_reset & 15u];
   return PLANE_BYTES_OF_BITS[video.gc_set_reset & video.gc_enable_set_reset & 15u] |
          (value * 0x01010101u & ~from_set_reset);
@@ -170,35 +182,46 @@ inline uint32_t ega_write_data(uint8_t value) {
 
 // Write mode 0 with rotate 0 and replace: the Bit Mask picks the pixels that take the
 // write's data, the rest keep the latch.
-inline void ega_write(uint16_t offset, uint8_t value) {
+inline void ega_write(uint16_t offset, uint8_t value)
+{
   if (video.gc_function_select != 0) {
     ega_write_general(offset, value);
     return;
   }
-  if (offset >= memory_bytes(EGA_LAYOUT)) return;
+  if (offset >= memory_bytes(EGA_LAYOUT))
+    return;
   const uint32_t data = ega_write_data(value);
   const uint32_t mask = video.gc_bit_mask * 0x01010101u;
   uint32_t latches = 0;
   std::memcpy(&latches, video.latches, 4);  // plane p in byte p on this little-endian host
   const uint32_t result = (data & mask) | (latches & ~mask);
-  for (int p = 0; p < 4; ++p) video.ega_planes[p][offset] = static_cast<uint8_t>(result >> (8 * p));
+  for (int p = 0; p < 4; ++p)
+    video.ega_planes[p][offset] = static_cast<uint8_t>(result >> (8 * p));
 }
 
 // Byte read and write of display memory at segment:offset. On EGA a read loads the four
 // latches (and returns plane 0's byte); a write goes through the graphics controller
 // (write mode 0, all planes enabled). Other segments read 0 and ignore writes.
-inline uint8_t peekb(uint16_t segment, uint16_t offset) {
+inline uint8_t peekb(uint16_t segment, uint16_t offset)
+{
   uint8_t value = 0;
-  if (segment == EGA_SEGMENT) value = ega_read(offset);
-  else if (segment == HERC_SEGMENT) value = video.herc_memory[offset];
-  if (video.bus_log) [[unlikely]] log_bus_access(BusOp::mem_read, segment, offset, value);
+  if (segment == EGA_SEGMENT)
+    value = ega_read(offset);
+  else if (segment == HERC_SEGMENT)
+    value = video.herc_memory[offset];
+  if (video.bus_log) [[unlikely]]
+    log_bus_access(BusOp::mem_read, segment, offset, value);
   return value;
 }
 
-inline void pokeb(uint16_t segment, uint16_t offset, uint8_t value) {
-  if (video.bus_log) [[unlikely]] log_bus_access(BusOp::mem_write, segment, offset, value);
-  if (segment == EGA_SEGMENT) ega_write(offset, value);
-  else if (segment == HERC_SEGMENT) video.herc_memory[offset] = value;
+inline void pokeb(uint16_t segment, uint16_t offset, uint8_t value)
+{
+  if (video.bus_log) [[unlikely]]
+    log_bus_access(BusOp::mem_write, segment, offset, value);
+  if (segment == EGA_SEGMENT)
+    ega_write(offset, value);
+  else if (segment == HERC_SEGMENT)
+    video.herc_memory[offset] = value;
 }
 
 // `count` EGA bytes `stride` apart from `first`, each read (loading the latches) and then

@@ -38,9 +38,8 @@ static const char* ending_of(uint32_t number) { return byte_endings[number % 10]
 {
   termination_state.exit_message = shortage_banner.bytes;
   const uint32_t free_bytes = farcoreleft();
-  report_shortage(failed_format, attempt_text.bytes, static_cast<unsigned long>(size),
-                  ending_of(size), largest_free_text.bytes,
-                  static_cast<unsigned long>(free_bytes), ending_of(free_bytes),
+  report_shortage(failed_format, attempt_text.bytes, static_cast<unsigned long>(size), ending_of(size),
+                  largest_free_text.bytes, static_cast<unsigned long>(free_bytes), ending_of(free_bytes),
                   apology_text.bytes);
 }
 
@@ -63,8 +62,8 @@ void* guarded_alloc(uint32_t size)
     take_scratch_blocks();
   if (size > MAX_REQUEST) {
     termination_state.exit_message = shortage_banner.bytes;
-    report_shortage(refused_format, attempt_text.bytes, static_cast<unsigned long>(size),
-                    ending_of(size), refused_text.bytes, apology_text.bytes);
+    report_shortage(refused_format, attempt_text.bytes, static_cast<unsigned long>(size), ending_of(size),
+                    refused_text.bytes, apology_text.bytes);
   }
   void* block = farmalloc(size);
   if (!block)
@@ -95,8 +94,7 @@ static bool put_dos_lines(int fd, const void* content)
 
 [[noreturn]] void report_shortage(const char* format, ...)
 {
-  char* buffer = alloc_state.shortage_text_buf ? alloc_state.shortage_text_buf
-                                               : alloc_state.shortage_reserve_buf;
+  char* buffer = alloc_state.shortage_text_buf ? alloc_state.shortage_text_buf : alloc_state.shortage_reserve_buf;
   va_list args;
   va_start(args, format);
   std::vsnprintf(buffer, SCRATCH_BLOCK_BYTES, format, args);

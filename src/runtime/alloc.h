@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-constexpr uint32_t MAX_REQUEST = 65528;       // largest request passed to the heap at all
+constexpr uint32_t MAX_REQUEST = 65528;        // largest request passed to the heap at all
 constexpr uint16_t SCRATCH_BLOCK_BYTES = 364;  // 4-byte image header + 4 planes of 90 bytes
 
 struct AllocState {
-  int16_t scratch_pending = 1;          // non-zero until the scratch blocks are taken
-  char* shortage_text_buf = nullptr;    // 364 bytes: formatting buffer of report_shortage
-  uint8_t* row_image_buf = nullptr;     // 364 bytes: one-row image block of the text transfer
+  int16_t scratch_pending = 1;        // non-zero until the scratch blocks are taken
+  char* shortage_text_buf = nullptr;  // 364 bytes: formatting buffer of report_shortage
+  uint8_t* row_image_buf = nullptr;   // 364 bytes: one-row image block of the text transfer
   // Formats the report when the heap refused the first scratch block itself, so that a
   // shortage is reported even before shortage_text_buf exists.
   char shortage_reserve_buf[SCRATCH_BLOCK_BYTES] = {};

@@ -48,10 +48,7 @@ constexpr uint16_t CARET_GLYPH_BASE = 192;
 // Position of the first starting-colour letter ('d') in colour_letters.
 constexpr int16_t START_COLOUR_POSITION = 16;
 
-uint8_t class_of(uint8_t c)
-{
-  return char_class[c];
-}
+uint8_t class_of(uint8_t c) { return char_class[c]; }
 
 uint16_t glyph_row(uint16_t g, int16_t r)
 {

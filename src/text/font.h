@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-constexpr uint16_t GLYPH_COUNT = 358;   // glyph numbers 0-357
+constexpr uint16_t GLYPH_COUNT = 358;  // glyph numbers 0-357
 constexpr int16_t GLYPH_ROWS = 12;
-constexpr uint16_t GLYPH_BYTES = 24;    // 12 little-endian row words
+constexpr uint16_t GLYPH_BYTES = 24;  // 12 little-endian row words
 
 // Row r of glyph g is the little-endian word at byte 24·g + 2·r; bit w − 1 is the leftmost
 // column of a glyph of width w, bit 0 its rightmost.

@@ -338,8 +338,7 @@ int32_t interpret(MarkupState& ms, uint8_t c, int16_t* x, int16_t* y, MarkupMode
         break;
       }
       return c;
-    case CLASS_CARET_CYRILLIC:
-      return caret ? caret_cyrillic_glyph(c) : c;
+    case CLASS_CARET_CYRILLIC: return caret ? caret_cyrillic_glyph(c) : c;
     case CLASS_CARET_SIGN:
       if (caret)
         return c == '!' ? GLYPH_NOT_SIGN : GLYPH_ACUTE;
@@ -379,8 +378,7 @@ int32_t interpret(MarkupState& ms, uint8_t c, int16_t* x, int16_t* y, MarkupMode
         return GLYPH_LINE_FEED;
       line_break(ms, x, y, mode);
       return -1;
-    default:
-      return c;
+    default: return c;
   }
 
   // A consumed command: the prefix it followed is spent, and a closing command ends the bars.

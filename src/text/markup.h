@@ -15,23 +15,23 @@ struct MarkupBar {
 };
 
 struct MarkupState {
-  int16_t pen_x = 0;          // pen position from the start of the current line
-  int16_t pending = 0;        // extra advance added before the next glyph, bar or line end
-  int16_t level_row = 5;      // top buffer row of the glyph cell: 5 base, 0 raised, 10 lowered
-  int16_t line_width = 0;     // widest pen position reached on the line
-  int16_t level_start = 0;    // pen_x where the current raised or lowered group began
-  int16_t escape = 0;         // after #
-  int16_t caret = 0;          // after ^
-  int16_t in_number = 0;      // reading the digits of a ^ argument
-  int16_t close_bars = 0;     // the next consumed character closes every open bar
+  int16_t pen_x = 0;            // pen position from the start of the current line
+  int16_t pending = 0;          // extra advance added before the next glyph, bar or line end
+  int16_t level_row = 5;        // top buffer row of the glyph cell: 5 base, 0 raised, 10 lowered
+  int16_t line_width = 0;       // widest pen position reached on the line
+  int16_t level_start = 0;      // pen_x where the current raised or lowered group began
+  int16_t escape = 0;           // after #
+  int16_t caret = 0;            // after ^
+  int16_t in_number = 0;        // reading the digits of a ^ argument
+  int16_t close_bars = 0;       // the next consumed character closes every open bar
   int16_t radical_pending = 0;  // the radical bar opens right of the next glyph
   MarkupBar radical;
   MarkupBar strike;
   MarkupBar under;
   MarkupBar over;
-  int16_t plane_on[4] = {};   // EGA: plane k takes ink when the colour has bit 8 >> k
-  uint8_t mono_ink = 0;       // Hercules: 0xFF lit, 0x00 dark
-  int16_t start_colour = 0;   // logical_color at entry
+  int16_t plane_on[4] = {};  // EGA: plane k takes ink when the colour has bit 8 >> k
+  uint8_t mono_ink = 0;      // Hercules: 0xFF lit, 0x00 dark
+  int16_t start_colour = 0;  // logical_color at entry
 };
 
 // Rows of the current line that received ink; cleared with the row buffers.
@@ -46,5 +46,4 @@ enum class MarkupMode : int16_t { draw = 0, measure = 1 };
 void render_markup(int16_t* x, int16_t* y, const char* text, MarkupMode mode);
 
 // Ink on buffer row `row` over the pixels start_x <= p < end_x, in the flagged planes.
-void text_bar(int16_t start_x, int16_t end_x, int16_t row, const int16_t planes[4],
-              uint8_t* used);
+void text_bar(int16_t start_x, int16_t end_x, int16_t row, const int16_t planes[4], uint8_t* used);

@@ -14,8 +14,8 @@ constexpr int IMAGE_HEADER_BYTES = 4;  // words width − 1 and height − 1
 bool text_window_usable()
 {
   const GraphState& g = graph_state;
-  return g.text_left >= 0 && g.text_right <= g.max_x && g.text_left <= g.text_right &&
-         g.text_top >= 0 && g.text_bottom <= g.max_y && g.text_top <= g.text_bottom;
+  return g.text_left >= 0 && g.text_right <= g.max_x && g.text_left <= g.text_right && g.text_top >= 0 &&
+         g.text_bottom <= g.max_y && g.text_top <= g.text_bottom;
 }
 
 // Hercules: one plane, ink lit or dark by mono_ink.
@@ -39,8 +39,7 @@ void merge_plane_rows(uint8_t* image, const uint8_t* mask, int row_offset, int r
 
 }  // namespace
 
-void flush_text_rows(const int16_t& x, const int16_t& y, int16_t width, uint8_t mono_ink,
-                     const uint8_t* used)
+void flush_text_rows(const int16_t& x, const int16_t& y, int16_t width, uint8_t mono_ink, const uint8_t* used)
 {
   const GraphState& g = graph_state;
   // A line of no width has no row to read, and the image block must not be written back stale.

@@ -4,5 +4,4 @@
 
 #include <cstdint>
 
-void flush_text_rows(const int16_t& x, const int16_t& y, int16_t width, uint8_t mono_ink,
-                     const uint8_t* used);
+void flush_text_rows(const int16_t& x, const int16_t& y, int16_t width, uint8_t mono_ink, const uint8_t* used);

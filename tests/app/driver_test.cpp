@@ -65,11 +65,11 @@ TEST(Run, ShortageAtTheFirstRequestWritesTheReport)
   RunOptions options = png_run(dir);
   options.unset_env.clear();
   options.env.push_back({"LSQLAB_HEAP_LIMIT", "800"});
-  const std::string report =
-      cp866("     Была сделана попытка заказать блок памяти размером в 176 байтов;\r\n"
-            "максимальный же свободный блок имел размер в 72 байта.\r\n"
-            "     Извините, но работу программы пришлось прервать.\r\n\r\n")
-          .bytes;
+  const std::string report = cp866(
+                                 "     Была сделана попытка заказать блок памяти размером в 176 байтов;\r\n"
+                                 "максимальный же свободный блок имел размер в 72 байта.\r\n"
+                                 "     Извините, но работу программы пришлось прервать.\r\n\r\n")
+                                 .bytes;
   const std::string banner = "\nНЕХВАТКА ОПЕРАТИВНОЙ ПАМЯТИ...  См. файл SORRY.INF\n";
   for (int run_number = 1; run_number <= 2; ++run_number) {  // the second replaces the first
     SCOPED_TRACE(run_number);

@@ -37,14 +37,12 @@ struct AxesCase {
   std::vector<XLabel> x_labels;       // the ones drawn
 };
 
-const std::vector<const char*> UNITS = {"0.0", "1.0", "2.0", "3.0", "4.0", "5.0",
-                                        "6.0", "7.0", "8.0", "9.0", "10.0"};
-const std::vector<XLabel> ALL_UNITS = {{0, "0.0"}, {1, "1.0"}, {2, "2.0"}, {3, "3.0"},
-                                       {4, "4.0"}, {5, "5.0"}, {6, "6.0"}, {7, "7.0"},
-                                       {8, "8.0"}, {9, "9.0"}, {10, "10.0"}};
-const std::vector<const char*> EXPONENTS = {
-    "0.000e+00", "1.000e+09", "2.000e+09", "3.000e+09", "4.000e+09", "5.000e+09",
-    "6.000e+09", "7.000e+09", "8.000e+09", "9.000e+09", "1.000e+10"};
+const std::vector<const char*> UNITS = {"0.0", "1.0", "2.0", "3.0", "4.0", "5.0", "6.0", "7.0", "8.0", "9.0", "10.0"};
+const std::vector<XLabel> ALL_UNITS = {{0, "0.0"}, {1, "1.0"}, {2, "2.0"}, {3, "3.0"}, {4, "4.0"},  {5, "5.0"},
+                                       {6, "6.0"}, {7, "7.0"}, {8, "8.0"}, {9, "9.0"}, {10, "10.0"}};
+const std::vector<const char*> EXPONENTS = {"0.000e+00", "1.000e+09", "2.000e+09", "3.000e+09",
+                                            "4.000e+09", "5.000e+09", "6.000e+09", "7.000e+09",
+                                            "8.000e+09", "9.000e+09", "1.000e+10"};
 
 // clang-format off
 const AxesCase CASES[] = {
@@ -115,8 +113,8 @@ Screen expected_axes(const AxesCase& c, std::vector<int>& label_ink)
   }
   for (const XLabel& l : c.x_labels) {
     const int w = text_width(l.text);
-    text_at(static_cast<int16_t>(c.frame_left + l.tick * c.x_tick - w / 2),
-            static_cast<int16_t>(frame_bottom - 1), l.text);
+    text_at(static_cast<int16_t>(c.frame_left + l.tick * c.x_tick - w / 2), static_cast<int16_t>(frame_bottom - 1),
+            l.text);
   }
   const Screen labels = snap_screen();
   Screen e = labels;

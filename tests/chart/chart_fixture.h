@@ -46,8 +46,8 @@ inline std::string screen_differences(const Screen& actual, const Screen& expect
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
-        out += "(" + std::to_string(x) + "," + std::to_string(y) + ") " +
-               std::to_string(actual.at(x, y)) + "/" + std::to_string(expected.at(x, y)) + " ";
+        out += "(" + std::to_string(x) + "," + std::to_string(y) + ") " + std::to_string(actual.at(x, y)) + "/" +
+               std::to_string(expected.at(x, y)) + " ";
 #ifndef __clang__
 #pragma GCC diagnostic pop
 #endif

@@ -148,14 +148,17 @@ TEST(NiceScale, RangesBeyondTheDoublesGiveTheBothZeroGrid)
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double cases[][2] = {
-      {nan, 1}, {0, nan}, {inf, 1}, {-inf, inf},  // not finite
-      {-1e308, 1e308},                             // span overflows
-      {0, 1.5e308},                                // decade of the span overflows
-      {1.7e308, 1.79e308},                         // widened top overflows
-      {1.12e308, 1.71e308},                        // last tick overflows
-      {1.7e308, 1.7e308},                          // zero width: the top tick 10^309
-      {5e-324, 1e-323},                            // step below the normal doubles
-      {3e-308, 3e-308},                            // zero width, unit below them
+      {nan, 1},
+      {0, nan},
+      {inf, 1},
+      {-inf, inf},           // not finite
+      {-1e308, 1e308},       // span overflows
+      {0, 1.5e308},          // decade of the span overflows
+      {1.7e308, 1.79e308},   // widened top overflows
+      {1.12e308, 1.71e308},  // last tick overflows
+      {1.7e308, 1.7e308},    // zero width: the top tick 10^309
+      {5e-324, 1e-323},      // step below the normal doubles
+      {3e-308, 3e-308},      // zero width, unit below them
   };
   for (const auto& c : cases) {
     for (const bool negated : {false, true}) {

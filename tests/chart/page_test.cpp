@@ -159,8 +159,7 @@ TEST_F(PageTest, TablesOfUnusualLength)
   // The largest 16-bit count of intervals: every entry is scanned for the vertical range.
   std::vector<double> long_table(32768, 1.0);
   long_table[32767] = 3.0;
-  plot_page(27, 0.0, 10.0, long_table.data(), long_table.data(), 32767, "x", LABEL.bytes, -1,
-            12, 14);
+  plot_page(27, 0.0, 10.0, long_table.data(), long_table.data(), 32767, "x", LABEL.bytes, -1, 12, 14);
   const NiceScale expected = nice_scale(1.0, 3.0);
   EXPECT_EQ(plot_state.y_origin, expected.origin);
   EXPECT_EQ(plot_state.y_count, expected.count);

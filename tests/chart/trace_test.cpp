@@ -113,8 +113,8 @@ TEST_F(TraceTest, ExtensionStartsWhereThePreviousRunEnds)
 {
   struct Case {
     const char* name;
-    double v[3];   // series 0 in columns 0 ... 2
-    double level;  // series 1, constant
+    double v[3];       // series 0 in columns 0 ... 2
+    double level;      // series 1, constant
     Rows red, yellow;  // column 1
   };
   // clang-format off

@@ -25,8 +25,8 @@ std::string picture(int number, int width, std::vector<std::string> rows = {})
 {
   if (rows.empty())
     rows.assign(12, std::string(static_cast<std::size_t>(width), '.'));
-  std::string text = std::to_string(number) + " glyph " + std::to_string(number) + " width " +
-                     std::to_string(width) + "\n";
+  std::string text =
+      std::to_string(number) + " glyph " + std::to_string(number) + " width " + std::to_string(width) + "\n";
   for (const std::string& row : rows)
     text += row + "\n";
   return text + "\n";
@@ -58,7 +58,7 @@ std::string join(const std::vector<std::string>& glyphs, std::size_t first, std:
 }
 
 class Fontgen : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { dir = make_temp_dir(); }
   void TearDown() override { remove_tree(dir); }
 

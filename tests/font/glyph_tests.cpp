@@ -18,10 +18,7 @@ bool ink(uint16_t g, int row, int column)
   return (glyph_row(g, static_cast<int16_t>(row)) >> (w - 1 - column)) & 1;
 }
 
-bool row_has_ink(uint16_t g, int row)
-{
-  return glyph_row(g, static_cast<int16_t>(row)) != 0;
-}
+bool row_has_ink(uint16_t g, int row) { return glyph_row(g, static_cast<int16_t>(row)) != 0; }
 
 // First and last rows with ink; {12, -1} for a blank glyph.
 std::pair<int, int> inked_rows(uint16_t g)
@@ -117,8 +114,8 @@ TEST(Glyphs, EveryGlyphButTheBlankOnesHasInk)
 std::vector<uint16_t> letter_glyphs()
 {
   std::vector<uint16_t> letters;
-  for (auto part : {range(48, 57), range(65, 90), range(97, 122), range(128, 175), range(224, 247),
-                    range(257, 277), range(279, 322), range(328, 353)})
+  for (auto part : {range(48, 57), range(65, 90), range(97, 122), range(128, 175), range(224, 247), range(257, 277),
+                    range(279, 322), range(328, 353)})
     letters.insert(letters.end(), part.begin(), part.end());
   return letters;
 }
@@ -239,8 +236,8 @@ TEST(Glyphs, AccentedFormsAreTheirLetterUnderAnAccent)
     int body_from;  // first row that equals the plain letter
   };
   const Accented forms[] = {
-      {283, 'C', 3}, {284, 'G', 3}, {285, 'H', 3}, {286, 'J', 3}, {287, 'S', 3}, {288, 'U', 3},
-      {315, 'c', 5}, {316, 'g', 5}, {319, 's', 5}, {320, 'u', 5},
+      {283, 'C', 3}, {284, 'G', 3}, {285, 'H', 3}, {286, 'J', 3}, {287, 'S', 3},
+      {288, 'U', 3}, {315, 'c', 5}, {316, 'g', 5}, {319, 's', 5}, {320, 'u', 5},
   };
   for (const Accented& f : forms) {
     const auto base = static_cast<uint16_t>(static_cast<uint8_t>(f.base));
@@ -351,7 +348,7 @@ TEST(Glyphs, BlocksAndShadesFillTheirPartOfTheCell)
   EXPECT_EQ(count(221, 0, 11, 4, 7), 0);
   EXPECT_EQ(count(222, 0, 11, 4, 7), 48);  // ▐
   EXPECT_EQ(count(222, 0, 11, 0, 3), 0);
-  EXPECT_EQ(count(223, 0, 5, 0, 7), 48);   // ▀
+  EXPECT_EQ(count(223, 0, 5, 0, 7), 48);  // ▀
   EXPECT_EQ(count(223, 6, 11, 0, 7), 0);
   // ░ ▒ ▓ darken in that order, and ▒ is half ink.
   EXPECT_LT(count(176, 0, 11, 0, 7), count(177, 0, 11, 0, 7));

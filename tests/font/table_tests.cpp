@@ -14,8 +14,9 @@ struct ClassMembers {
   uint8_t cls;
   std::string members;
 };
-const std::string cyrillic_caret_letters = "\x83\x85\x88\x89\x8A\x8D\x8E\x93\x95\x9A\x9B\x9C\x9D"
-                                           "\xA3\xA5\xA8\xA9\xAA\xAD\xAE\xE3\xE5\xEA\xEB\xEC\xED";
+const std::string cyrillic_caret_letters =
+    "\x83\x85\x88\x89\x8A\x8D\x8E\x93\x95\x9A\x9B\x9C\x9D"
+    "\xA3\xA5\xA8\xA9\xAA\xAD\xAE\xE3\xE5\xEA\xEB\xEC\xED";
 const ClassMembers classes[] = {
     {1, "@EIKLMQWXYZeiklmqwxyz"},
     {2, "CGHJOSUcghjosu"},

@@ -18,7 +18,8 @@ namespace {
 
 class Kernel : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override
+  {
     saved = platform_settings;
     png_dir = make_temp_dir();
     platform_settings.screen = ScreenKind::png;
@@ -26,13 +27,15 @@ class Kernel : public ::testing::Test {
     video = VideoHardware{};
     (void)graphresult();
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     closegraph();
     setactivepage(0);
     platform_settings = saved;
     remove_tree(png_dir);
   }
-  void start(bool hercules) {
+  void start(bool hercules)
+  {
     platform_settings.hercules = hercules ? 1 : 0;
     int16_t driver = hercules ? HERCMONO : EGA;
     int16_t mode = hercules ? HERCMONOHI : EGAHI;
@@ -43,8 +46,11 @@ class Kernel : public ::testing::Test {
   std::string png_dir;
 };
 
-TEST_F(Kernel, InitgraphRefusesUnknownDriversAndModes) {
-  struct Case { int16_t driver, mode, result; };
+TEST_F(Kernel, InitgraphRefusesUnknownDriversAndModes)
+{
+  struct Case {
+    int16_t driver, mode, result;
+  };
   const std::vector<Case> cases = {
       {5, 0, grInvalidDriver}, {DETECT, 0, grInvalidDriver}, {EGA, 0, grInvalidMode},
       {EGA, 2, grInvalidMode}, {HERCMONO, 1, grInvalidMode},
@@ -58,7 +64,8 @@ TEST_F(Kernel, InitgraphRefusesUnknownDriversAndModes) {
   }
 }
 
-TEST_F(Kernel, InitgraphPassesOnTheScreensError) {
+TEST_F(Kernel, InitgraphPassesOnTheScreensError)
+{
   platform_settings.png_dir = "/proc/lsqlab-pictures";  // cannot be created, even by root
   int16_t driver = EGA;
   int16_t mode = EGAHI;
@@ -67,18 +74,24 @@ TEST_F(Kernel, InitgraphPassesOnTheScreensError) {
   EXPECT_FALSE(screen_is_open());
 }
 
-TEST_F(Kernel, ErrorCodesHaveTheirOwnTexts) {
+TEST_F(Kernel, ErrorCodesHaveTheirOwnTexts)
+{
   std::set<std::string> texts;
-  for (int16_t code : {grNoInitGraph, grInvalidDriver, grInvalidMode, grNoDisplay,
-                       grPictureDirectory, grInvalidTextStyle})
+  for (int16_t code :
+       {grNoInitGraph, grInvalidDriver, grInvalidMode, grNoDisplay, grPictureDirectory, grInvalidTextStyle})
     texts.insert(grapherrormsg(code));
   EXPECT_EQ(texts.size(), 6u);
   EXPECT_STREQ(grapherrormsg(grNoDisplay), "no display for the graphics window");
   EXPECT_STREQ(grapherrormsg(grPictureDirectory), "the picture directory cannot be written");
 }
 
-TEST_F(Kernel, StartsEachAdapterWithItsSizeAndPageZeroCleared) {
-  struct Case { bool hercules; int16_t max_x, max_y; uint32_t page_bytes; };
+TEST_F(Kernel, StartsEachAdapterWithItsSizeAndPageZeroCleared)
+{
+  struct Case {
+    bool hercules;
+    int16_t max_x, max_y;
+    uint32_t page_bytes;
+  };
   for (const Case c : {Case{false, 639, 349, 28000}, Case{true, 719, 347, 0x8000}}) {
     SCOPED_TRACE(c.hercules ? "Hercules" : "EGA");
     fill_display_memory(0xFF);
@@ -90,7 +103,8 @@ TEST_F(Kernel, StartsEachAdapterWithItsSizeAndPageZeroCleared) {
     for (int p = 0; p < planes; ++p) {
       const uint8_t* memory = c.hercules ? video.herc_memory : video.ega_planes[p];
       uint32_t zeros = 0;
-      for (uint32_t i = 0; i < c.page_bytes; ++i) zeros += memory[i] == 0;
+      for (uint32_t i = 0; i < c.page_bytes; ++i)
+        zeros += memory[i] == 0;
       EXPECT_EQ(zeros, c.page_bytes);
       EXPECT_EQ(memory[c.page_bytes], 0xFF) << "cleared past the page";
     }
@@ -100,11 +114,18 @@ TEST_F(Kernel, StartsEachAdapterWithItsSizeAndPageZeroCleared) {
   }
 }
 
-TEST_F(Kernel, TextStyleOfTheBuiltInFontOnly) {
-  struct Case { int16_t font, direction, size, result; };
+TEST_F(Kernel, TextStyleOfTheBuiltInFontOnly)
+{
+  struct Case {
+    int16_t font, direction, size, result;
+  };
   const std::vector<Case> cases = {
-      {0, 0, 1, grOk}, {0, 1, 10, grOk}, {1, 0, 1, grInvalidTextStyle},
-      {0, 2, 1, grInvalidTextStyle}, {0, 0, 0, grInvalidTextStyle}, {0, 0, 11, grInvalidTextStyle},
+      {0, 0, 1, grOk},
+      {0, 1, 10, grOk},
+      {1, 0, 1, grInvalidTextStyle},
+      {0, 2, 1, grInvalidTextStyle},
+      {0, 0, 0, grInvalidTextStyle},
+      {0, 0, 11, grInvalidTextStyle},
   };
   for (const Case c : cases) {
     settextstyle(c.font, c.direction, c.size);
@@ -112,7 +133,8 @@ TEST_F(Kernel, TextStyleOfTheBuiltInFontOnly) {
   }
 }
 
-TEST_F(Kernel, CleardeviceClearsTheActivePageOnly) {
+TEST_F(Kernel, CleardeviceClearsTheActivePageOnly)
+{
   for (const bool hercules : {false, true}) {
     SCOPED_TRACE(hercules ? "Hercules" : "EGA");
     start(hercules);
@@ -142,19 +164,23 @@ class Images : public Kernel, public ::testing::WithParamInterface<bool> {
  protected:
   bool herc() const { return GetParam(); }
   int color_of(int i, int row) const { return herc() ? ((i * 7 + row) % 3 == 0) : (i + 3 * row) % 16; }
-  int nonzero_pixels(int page) const {
+  int nonzero_pixels(int page) const
+  {
     int count = 0;
     for (int y = 0; y <= getmaxy(); ++y)
-      for (int x = 0; x <= getmaxx(); ++x) count += pixel_at(herc(), x, y, page) != 0;
+      for (int x = 0; x <= getmaxx(); ++x)
+        count += pixel_at(herc(), x, y, page) != 0;
     return count;
   }
 };
 
-TEST_P(Images, RoundTripInTheBlockFormat) {
+TEST_P(Images, RoundTripInTheBlockFormat)
+{
   start(herc());
   constexpr int LEFT = 13, TOP = 3, WIDTH = 30, HEIGHT = 2;
   for (int row = 0; row < HEIGHT; ++row)
-    for (int i = 0; i < WIDTH; ++i) set_pixel(herc(), LEFT + i, TOP + row, color_of(i, row));
+    for (int i = 0; i < WIDTH; ++i)
+      set_pixel(herc(), LEFT + i, TOP + row, color_of(i, row));
 
   uint8_t block[4 + 2 * 4 * 4] = {};
   getimage(LEFT, TOP, LEFT + WIDTH - 1, TOP + HEIGHT - 1, block);
@@ -175,23 +201,28 @@ TEST_P(Images, RoundTripInTheBlockFormat) {
   cleardevice();
   putimage(101, 50, block, 0);
   for (int row = 0; row < HEIGHT; ++row)
-    for (int i = 0; i < WIDTH; ++i) EXPECT_EQ(pixel_at(herc(), 101 + i, 50 + row), color_of(i, row));
+    for (int i = 0; i < WIDTH; ++i)
+      EXPECT_EQ(pixel_at(herc(), 101 + i, 50 + row), color_of(i, row));
   int lit = 0;
   for (int row = 0; row < HEIGHT; ++row)
-    for (int i = 0; i < WIDTH; ++i) lit += color_of(i, row) != 0;
+    for (int i = 0; i < WIDTH; ++i)
+      lit += color_of(i, row) != 0;
   EXPECT_EQ(nonzero_pixels(0), lit) << "pixels changed outside the block";
   EXPECT_EQ(nonzero_pixels(1), 0);
 }
 
-TEST_P(Images, ReplaceClearsTheBlocksDarkPixels) {
+TEST_P(Images, ReplaceClearsTheBlocksDarkPixels)
+{
   start(herc());
-  for (int x = 0; x < 16; ++x) set_pixel(herc(), x, 0, herc() ? 1 : 15);
+  for (int x = 0; x < 16; ++x)
+    set_pixel(herc(), x, 0, herc() ? 1 : 15);
   const uint8_t dark[4 + 4 * 2] = {15, 0, 0, 0};  // 16 pixels, one row, all 0
   putimage(0, 0, dark, 0);
   EXPECT_EQ(nonzero_pixels(0), 0);
 }
 
-TEST_P(Images, WorkOnTheActivePage) {
+TEST_P(Images, WorkOnTheActivePage)
+{
   start(herc());
   setactivepage(1);
   set_pixel(herc(), 9, 2, 1, 1);
@@ -203,7 +234,8 @@ TEST_P(Images, WorkOnTheActivePage) {
   EXPECT_EQ(nonzero_pixels(0), 0);
 }
 
-TEST_P(Images, PartsOutsideTheScreenAreLeftOut) {
+TEST_P(Images, PartsOutsideTheScreenAreLeftOut)
+{
   start(herc());
   const int max_x = getmaxx(), max_y = getmaxy();
   // A block wider than the screen, two rows high, every pixel colour 1, placed at the
@@ -217,7 +249,8 @@ TEST_P(Images, PartsOutsideTheScreenAreLeftOut) {
   for (int row = 0; row < 2; ++row)
     std::memset(&block[4 + static_cast<size_t>(row * planes + planes - 1) * NB], 0xFF, NB);
   putimage(-5, static_cast<int16_t>(max_y), block.data(), 0);
-  for (int x = 0; x <= max_x; ++x) ASSERT_EQ(pixel_at(herc(), x, max_y), 1) << x;
+  for (int x = 0; x <= max_x; ++x)
+    ASSERT_EQ(pixel_at(herc(), x, max_y), 1) << x;
   EXPECT_EQ(nonzero_pixels(0), max_x + 1);
   for (int p = 0; p < 4; ++p)
     for (uint32_t i = 0x8000; i < memory_bytes(video_layout(herc())); ++i) {
@@ -236,36 +269,42 @@ TEST_P(Images, PartsOutsideTheScreenAreLeftOut) {
 // Rectangles anywhere in the coordinate range: getimage writes exactly the block its header
 // declares (nothing at all for an empty rectangle), and putimage of a block that lies off
 // the screen changes no pixel.
-TEST_P(Images, RectanglesAnywhereStayInsideTheirBlock) {
+TEST_P(Images, RectanglesAnywhereStayInsideTheirBlock)
+{
   start(herc());
-  struct Case { int16_t left, top, right, bottom; };
+  struct Case {
+    int16_t left, top, right, bottom;
+  };
   const std::vector<Case> cases = {
-      {10, 0, 9, 0},                   // right < left
-      {0, 5, 7, 4},                    // bottom < top
+      {10, 0, 9, 0},  // right < left
+      {0, 5, 7, 4},   // bottom < top
       {-32768, -32768, -32761, -32768},
       {32760, 32767, 32767, 32767},
       {-32768, 100, -32768 + 15, 101},
-      {-4, -1, 3, 0},                  // straddles the top-left corner
+      {-4, -1, 3, 0},  // straddles the top-left corner
   };
   const int planes = herc() ? 1 : 4;
   constexpr uint8_t GUARD = 0xA5;
   for (const Case c : cases) {
-    SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + ".." +
-                 std::to_string(c.right) + "," + std::to_string(c.bottom));
+    SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.top) + ".." + std::to_string(c.right) + "," +
+                 std::to_string(c.bottom));
     const bool empty = c.right < c.left || c.bottom < c.top;
     const int width = c.right - c.left + 1, height = c.bottom - c.top + 1;
     const size_t size = empty ? 0 : 4 + static_cast<size_t>(height * planes * ((width + 7) / 8));
     std::vector<uint8_t> block(size + 16, GUARD);
     getimage(c.left, c.top, c.right, c.bottom, block.data());
-    for (size_t i = size; i < block.size(); ++i) ASSERT_EQ(block[i], GUARD) << "written past the block at " << i;
-    if (empty) continue;
+    for (size_t i = size; i < block.size(); ++i)
+      ASSERT_EQ(block[i], GUARD) << "written past the block at " << i;
+    if (empty)
+      continue;
     EXPECT_EQ(block[0] | block[1] << 8, width - 1);
     EXPECT_EQ(block[2] | block[3] << 8, height - 1);
     std::fill(block.begin() + 4, block.begin() + static_cast<std::ptrdiff_t>(size), 0xFF);
     putimage(c.left, c.top, block.data(), 0);
   }
   // Only the corner rectangle reaches the screen: its pixels 0..3 of row 0.
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(pixel_at(herc(), x, 0), herc() ? 1 : 15) << x;
+  for (int x = 0; x < 4; ++x)
+    EXPECT_EQ(pixel_at(herc(), x, 0), herc() ? 1 : 15) << x;
   EXPECT_EQ(nonzero_pixels(0), 4);
   EXPECT_EQ(nonzero_pixels(1), 0);
 }

@@ -11,22 +11,25 @@
 namespace {
 
 // The tool is built beside the program, in the tools folder of the build tree.
-std::string demo_path() {
+std::string demo_path()
+{
   const std::string exe = LSQLAB_EXE;
   return exe.substr(0, exe.rfind('/')) + "/tools/graphics_demo";
 }
 
 // The standard EGA colours 0-15.
-constexpr uint32_t EGA_RGB[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                  0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                  0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr uint32_t EGA_RGB[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                  0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-TEST(GraphicsDemo, DrawsItsCardOnEachAdapter) {
+TEST(GraphicsDemo, DrawsItsCardOnEachAdapter)
+{
   for (const bool hercules : {false, true}) {
     SCOPED_TRACE(hercules ? "Hercules" : "EGA");
     const std::string dir = make_temp_dir();
     RunOptions options;
-    options.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSQLAB_PNG_FORM", "raw"},
+    options.env = {{"LSQLAB_SCREEN", "png"},
+                   {"LSQLAB_PNG_DIR", dir},
+                   {"LSQLAB_PNG_FORM", "raw"},
                    {"LSQLAB_ADAPTER", hercules ? "hercules" : "ega"}};
     const RunResult run = run_program(demo_path(), options);
     EXPECT_EQ(run.exit_code, 0) << run.err;

@@ -13,10 +13,10 @@
 
 namespace {
 
-void expect_same_hardware(const VideoHardware& logged, const VideoHardware& direct) {
+void expect_same_hardware(const VideoHardware& logged, const VideoHardware& direct)
+{
   for (int p = 0; p < 4; ++p)
-    EXPECT_EQ(std::memcmp(logged.ega_planes[p], direct.ega_planes[p], sizeof direct.ega_planes[p]), 0)
-        << "plane " << p;
+    EXPECT_EQ(std::memcmp(logged.ega_planes[p], direct.ega_planes[p], sizeof direct.ega_planes[p]), 0) << "plane " << p;
   EXPECT_EQ(std::memcmp(logged.herc_memory, direct.herc_memory, sizeof direct.herc_memory), 0);
   EXPECT_EQ(std::memcmp(logged.latches, direct.latches, 4), 0);
   EXPECT_EQ(logged.gc_index, direct.gc_index);
@@ -28,7 +28,8 @@ void expect_same_hardware(const VideoHardware& logged, const VideoHardware& dire
 
 // Runs `draw` from the current hardware state twice, once with a bus log of no capacity
 // (the byte-by-byte path) and once without, and compares the results.
-void expect_paths_agree(const std::function<void()>& draw) {
+void expect_paths_agree(const std::function<void()>& draw)
+{
   static VideoHardware start;
   static VideoHardware logged;
   start = video;
@@ -42,14 +43,19 @@ void expect_paths_agree(const std::function<void()>& draw) {
   expect_same_hardware(logged, video);
 }
 
-void fill_random(std::mt19937& rng) {
+void fill_random(std::mt19937& rng)
+{
   for (auto& plane : video.ega_planes)
-    for (auto& byte : plane) byte = static_cast<uint8_t>(rng());
-  for (auto& byte : video.herc_memory) byte = static_cast<uint8_t>(rng());
-  for (auto& latch : video.latches) latch = static_cast<uint8_t>(rng());
+    for (auto& byte : plane)
+      byte = static_cast<uint8_t>(rng());
+  for (auto& byte : video.herc_memory)
+    byte = static_cast<uint8_t>(rng());
+  for (auto& latch : video.latches)
+    latch = static_cast<uint8_t>(rng());
 }
 
-TEST(FastPath, TouchRunsMatchByteByByteTouches) {
+TEST(FastPath, TouchRunsMatchByteByByteTouches)
+{
   std::mt19937 rng(15);
   constexpr uint32_t END = memory_bytes(EGA_LAYOUT);
   struct Run {
@@ -58,11 +64,21 @@ TEST(FastPath, TouchRunsMatchByteByByteTouches) {
     int count;
   };
   // Spans, columns, the end of memory, past it, wrapping offsets, a repeated byte, no bytes.
-  const Run runs[] = {{0, 1, 80},          {0x8000 + 27920, 1, 80}, {END - 3, 1, 3},
-                      {END - 3, 1, 4},     {0xFFFE, 1, 4},          {5, 80, 350},
-                      {0x8000 + 5, 80, 350}, {END - 1 - 80 * 3, 80, 4}, {END - 80, 80, 2},
-                      {0xFFB0, 80, 3},     {100, 0, 3},             {100, 7, 1},
-                      {100, 1, 0},         {100, 1, -2},            {3, 65535, 2}};
+  const Run runs[] = {{0, 1, 80},
+                      {0x8000 + 27920, 1, 80},
+                      {END - 3, 1, 3},
+                      {END - 3, 1, 4},
+                      {0xFFFE, 1, 4},
+                      {5, 80, 350},
+                      {0x8000 + 5, 80, 350},
+                      {END - 1 - 80 * 3, 80, 4},
+                      {END - 80, 80, 2},
+                      {0xFFB0, 80, 3},
+                      {100, 0, 3},
+                      {100, 7, 1},
+                      {100, 1, 0},
+                      {100, 1, -2},
+                      {3, 65535, 2}};
   for (const Run& run : runs) {
     for (int round = 0; round < 6; ++round) {
       fill_random(rng);
@@ -71,8 +87,8 @@ TEST(FastPath, TouchRunsMatchByteByByteTouches) {
       video.gc_bit_mask = round == 0 ? 0xFF : static_cast<uint8_t>(rng());
       video.gc_function_select = round == 5 ? static_cast<uint8_t>(rng() | 1u) : 0;
       video.gc_index = static_cast<uint8_t>(rng());
-      SCOPED_TRACE(testing::Message() << "first " << run.first << " stride " << run.stride
-                                      << " count " << run.count << " round " << round);
+      SCOPED_TRACE(testing::Message() << "first " << run.first << " stride " << run.stride << " count " << run.count
+                                      << " round " << round);
       expect_paths_agree([&] { ega_touch_run(run.first, run.stride, run.count); });
     }
   }
@@ -80,7 +96,8 @@ TEST(FastPath, TouchRunsMatchByteByByteTouches) {
 
 // Spans and columns of every alignment and length, on both pages and under clip windows,
 // over random memory in random colours.
-TEST(FastPath, SpansMatchTheLoggedPath) {
+TEST(FastPath, SpansMatchTheLoggedPath)
+{
   std::mt19937 rng(22);
   for (const bool hercules : {false, true}) {
     use_adapter(hercules);

@@ -11,7 +11,8 @@
 #include "test_graphics.h"
 
 // The state graph_open leaves (page 0, whole screen, colour 15) over blank display memory.
-inline void use_adapter(bool hercules) {
+inline void use_adapter(bool hercules)
+{
   open_test_graphics(hercules);
   video = VideoHardware{};
 }

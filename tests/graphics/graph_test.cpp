@@ -25,7 +25,8 @@ namespace {
 class GraphSetUp : public ::testing::TestWithParam<bool> {
  protected:
   bool herc() const { return GetParam(); }
-  void SetUp() override {
+  void SetUp() override
+  {
     saved = platform_settings;
     png_dir = make_temp_dir();
     platform_settings.screen = ScreenKind::png;
@@ -35,7 +36,8 @@ class GraphSetUp : public ::testing::TestWithParam<bool> {
     graph_state = GraphState{};
     graph_pending = 1;
   }
-  void TearDown() override {
+  void TearDown() override
+  {
     graph_close();
     // The run keeps its text row buffers for good; each test's own open gives them back.
     farfree(graph_state.text_rows_mono);
@@ -48,7 +50,8 @@ class GraphSetUp : public ::testing::TestWithParam<bool> {
   std::string png_dir;
 };
 
-TEST_P(GraphSetUp, OpenLeavesTheAdaptersState) {
+TEST_P(GraphSetUp, OpenLeavesTheAdaptersState)
+{
   fill_display_memory(0xFF);
   graph_ensure_open();
   const GraphState& g = graph_state;
@@ -91,15 +94,18 @@ TEST_P(GraphSetUp, OpenLeavesTheAdaptersState) {
     EXPECT_EQ(g.herc_bank[1], 0x2000);
     EXPECT_EQ(g.herc_bank[2], 0x4000);
     EXPECT_EQ(g.herc_bank[3], 0x6000);
-    for (const uint8_t* plane : g.text_rows_plane) EXPECT_EQ(plane, nullptr);
+    for (const uint8_t* plane : g.text_rows_plane)
+      EXPECT_EQ(plane, nullptr);
   } else {
     EXPECT_EQ(g.ega_page_base, 0x0000);
     ASSERT_NE(g.text_rows_plane[0], nullptr);
-    for (int k = 1; k < 4; ++k) EXPECT_EQ(g.text_rows_plane[k], g.text_rows_plane[0] + k * 1760);
+    for (int k = 1; k < 4; ++k)
+      EXPECT_EQ(g.text_rows_plane[k], g.text_rows_plane[0] + k * 1760);
     std::memset(g.text_rows_plane[0], 0, 4 * 1760);
   }
   for (int y = 0; y <= g.max_y; y += 7)
-    for (int x = 0; x <= g.max_x; x += 5) ASSERT_EQ(pixel_at(herc(), x, y), 0) << x << "," << y;
+    for (int x = 0; x <= g.max_x; x += 5)
+      ASSERT_EQ(pixel_at(herc(), x, y), 0) << x << "," << y;
 
   // The second page finds graphics open and changes nothing.
   graph_state.max_x = 1;
@@ -107,7 +113,8 @@ TEST_P(GraphSetUp, OpenLeavesTheAdaptersState) {
   EXPECT_EQ(graph_state.max_x, 1);
 }
 
-TEST_P(GraphSetUp, ColourRuleForDrawingAndFilling) {
+TEST_P(GraphSetUp, ColourRuleForDrawingAndFilling)
+{
   graph_ensure_open();
   for (int16_t c = 0; c < 16; ++c) {
     set_draw_color(c);
@@ -126,7 +133,8 @@ TEST_P(GraphSetUp, ColourRuleForDrawingAndFilling) {
 
 // A colour number outside 0-15 draws as its low four bits on both adapters, as the EGA's
 // four-bit Set/Reset register takes it.
-TEST_P(GraphSetUp, ColourNumbersOutOfRangeUseTheirLowFourBits) {
+TEST_P(GraphSetUp, ColourNumbersOutOfRangeUseTheirLowFourBits)
+{
   graph_ensure_open();
   const int16_t numbers[] = {16, 18, 31, -1, -14, INT16_MIN, INT16_MAX};
   for (size_t i = 0; i < std::size(numbers); ++i) {
@@ -142,13 +150,15 @@ TEST_P(GraphSetUp, ColourNumbersOutOfRangeUseTheirLowFourBits) {
   }
 }
 
-TEST_P(GraphSetUp, AnyNonZeroPageIsPageOne) {
+TEST_P(GraphSetUp, AnyNonZeroPageIsPageOne)
+{
   graph_ensure_open();
   fill_display_memory(0xFF);
   set_active_page(5);
   EXPECT_EQ(graph_state.active_page, 1);
   if (herc()) {
-    for (uint16_t k = 0; k < 4; ++k) EXPECT_EQ(graph_state.herc_bank[k], 0x8000 + k * 0x2000);
+    for (uint16_t k = 0; k < 4; ++k)
+      EXPECT_EQ(graph_state.herc_bank[k], 0x8000 + k * 0x2000);
   } else {
     EXPECT_EQ(graph_state.ega_page_base, 0x8000);
   }
@@ -164,18 +174,26 @@ INSTANTIATE_TEST_SUITE_P(Adapters, GraphSetUp, ::testing::Values(false, true),
                          [](const auto& param_info) { return param_info.param ? "Hercules" : "Ega"; });
 
 // Runs graph_open in a child whose standard output goes to `out_path`.
-void open_with_output_to(const std::string& out_path) {
+void open_with_output_to(const std::string& out_path)
+{
   const int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ::dup2(fd, 1);
   graph_open();
   std::exit(0);
 }
 
-TEST(GraphOpenFailure, ErrorLineAndExitCodeOne) {
+TEST(GraphOpenFailure, ErrorLineAndExitCodeOne)
+{
   const std::string dir = make_temp_dir();
   const std::string out = dir + "/stdout";
   // The console line stays the kernel's; standard error gets the reason, SDL's where SDL failed.
-  struct Case { std::string name; ScreenKind screen; const char* png_dir; std::string text; const char* reason; };
+  struct Case {
+    std::string name;
+    ScreenKind screen;
+    const char* png_dir;
+    std::string text;
+    const char* reason;
+  };
   const Case cases[] = {
       {"picture directory", ScreenKind::png, "/proc/lsqlab", "the picture directory cannot be written",
        "^lsqlab: cannot start graphics: the picture directory /proc/lsqlab cannot be written: [^\n]+\n$"},

@@ -9,7 +9,8 @@
 
 namespace {
 
-void gc(uint8_t index, uint8_t value) {
+void gc(uint8_t index, uint8_t value)
+{
   outportb(GC_INDEX_PORT, index);
   outportb(GC_DATA_PORT, value);
 }
@@ -19,12 +20,14 @@ void reset_video() { video = VideoHardware{}; }
 constexpr uint16_t AT = 0x1234;
 constexpr std::array<uint8_t, 4> BEFORE = {0xFF, 0x00, 0xAA, 0x0F};
 
-std::array<uint8_t, 4> planes_at(uint16_t offset) {
+std::array<uint8_t, 4> planes_at(uint16_t offset)
+{
   return {video.ega_planes[0][offset], video.ega_planes[1][offset], video.ega_planes[2][offset],
           video.ega_planes[3][offset]};
 }
 
-TEST(Video, WriteModeZeroThroughTheController) {
+TEST(Video, WriteModeZeroThroughTheController)
+{
   struct Case {
     std::string name;
     uint8_t set_reset, enable, function, bit_mask, value;
@@ -46,7 +49,8 @@ TEST(Video, WriteModeZeroThroughTheController) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reset_video();
-    for (int p = 0; p < 4; ++p) video.ega_planes[p][AT] = BEFORE[p];
+    for (int p = 0; p < 4; ++p)
+      video.ega_planes[p][AT] = BEFORE[p];
     gc(GC_SET_RESET, c.set_reset);
     gc(GC_ENABLE_SET_RESET, c.enable);
     gc(GC_FUNCTION_SELECT, c.function);
@@ -57,9 +61,11 @@ TEST(Video, WriteModeZeroThroughTheController) {
   }
 }
 
-TEST(Video, UnmaskedPixelsComeFromTheLastRead) {
+TEST(Video, UnmaskedPixelsComeFromTheLastRead)
+{
   reset_video();
-  for (int p = 0; p < 4; ++p) video.ega_planes[p][10] = BEFORE[p];
+  for (int p = 0; p < 4; ++p)
+    video.ega_planes[p][10] = BEFORE[p];
   (void)peekb(EGA_SEGMENT, 10);
   gc(GC_BIT_MASK, 0x00);
   pokeb(EGA_SEGMENT, 20, 0x55);
@@ -68,10 +74,12 @@ TEST(Video, UnmaskedPixelsComeFromTheLastRead) {
 
 // Past the EGA's second page there is no memory: reads give 0 and load 0 into the latches,
 // writes are dropped.
-TEST(Video, EgaOffsetsPastTheSecondPageHoldNothing) {
+TEST(Video, EgaOffsetsPastTheSecondPageHoldNothing)
+{
   reset_video();
   const auto past = static_cast<uint16_t>(memory_bytes(EGA_LAYOUT));
-  for (int p = 0; p < 4; ++p) video.ega_planes[p][past - 1] = BEFORE[p];
+  for (int p = 0; p < 4; ++p)
+    video.ega_planes[p][past - 1] = BEFORE[p];
   EXPECT_EQ(peekb(EGA_SEGMENT, static_cast<uint16_t>(past - 1)), BEFORE[0]);
   EXPECT_EQ(peekb(EGA_SEGMENT, past), 0);
   gc(GC_BIT_MASK, 0x00);  // keep the latches everywhere
@@ -89,10 +97,11 @@ TEST(Video, EgaOffsetsPastTheSecondPageHoldNothing) {
   EXPECT_EQ(video.latches[0], 0);
 }
 
-TEST(Video, OnlyTheControllerRegistersInUseAreWritten) {
+TEST(Video, OnlyTheControllerRegistersInUseAreWritten)
+{
   reset_video();
   gc(GC_BIT_MASK, 0x0F);
-  gc(5, 0x77);   // mode register: not emulated
+  gc(5, 0x77);         // mode register: not emulated
   outportb(0x3C4, 2);  // sequencer: not emulated
   outportb(0x3C5, 0x01);
   EXPECT_EQ(video.gc_bit_mask, 0x0F);
@@ -101,7 +110,8 @@ TEST(Video, OnlyTheControllerRegistersInUseAreWritten) {
   EXPECT_EQ(video.gc_function_select, 0);
 }
 
-TEST(Video, HerculesIsPlainMemoryAndOtherSegmentsAreEmpty) {
+TEST(Video, HerculesIsPlainMemoryAndOtherSegmentsAreEmpty)
+{
   reset_video();
   gc(GC_BIT_MASK, 0x00);  // the EGA controller has no say here
   pokeb(HERC_SEGMENT, 0xFFFF, 0x5A);
@@ -109,7 +119,8 @@ TEST(Video, HerculesIsPlainMemoryAndOtherSegmentsAreEmpty) {
   EXPECT_EQ(video.herc_memory[0xFFFF], 0x5A);
   pokeb(0xC000, 0x0010, 0xFF);
   EXPECT_EQ(peekb(0xC000, 0x0010), 0);
-  for (int p = 0; p < 4; ++p) EXPECT_EQ(video.ega_planes[p][0x0010], 0);
+  for (int p = 0; p < 4; ++p)
+    EXPECT_EQ(video.ega_planes[p][0x0010], 0);
 }
 
 }  // namespace

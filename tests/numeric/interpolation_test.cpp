@@ -25,8 +25,7 @@ struct Interpolant {
 TEST(LinearSlopes, BuiltInSamplesWithTheLastRepeated)
 {
   const Interpolant g;
-  const double expected[node_count] = {0.064, 0.026, 0.016, 0.007, 0.009, 0.004,
-                                       0.002, 0.004, 0.004, 0.002, 0.002};
+  const double expected[node_count] = {0.064, 0.026, 0.016, 0.007, 0.009, 0.004, 0.002, 0.004, 0.004, 0.002, 0.002};
   for (int i = 0; i < node_count; ++i)
     EXPECT_NEAR(g.s[i], expected[i], 1e-15) << "interval " << i;
 }
@@ -49,9 +48,8 @@ TEST(LinearEval, ValuesInsideAndBeyondTheNodes)
     double expected;
   };
   const Case cases[] = {
-      {0.5, 0.192}, {2.5, 0.258}, {3.5, 0.2695}, {9.25, 0.2965},
-      {10.5, 0.299},  // last line continued
-      {-1.0, 0.096},  // first line continued
+      {0.5, 0.192},  {2.5, 0.258}, {3.5, 0.2695}, {9.25, 0.2965}, {10.5, 0.299},  // last line continued
+      {-1.0, 0.096},                                                              // first line continued
       {12.0, 0.302},
   };
   for (const Case& c : cases)

@@ -30,8 +30,7 @@ TEST(SvDiagnostics, CutOffIsStrict)
   for (const auto& c : cases) {
     double norm = -1, smallest = -1, rcond = -1;
     int16_t rank = -1;
-    sv_diagnostics(c.w.data(), static_cast<int16_t>(c.w.size()), 1e-12, &norm, &smallest,
-                   &rcond, &rank);
+    sv_diagnostics(c.w.data(), static_cast<int16_t>(c.w.size()), 1e-12, &norm, &smallest, &rcond, &rank);
     EXPECT_EQ(norm, c.norm);
     EXPECT_EQ(smallest, c.smallest);
     EXPECT_EQ(rcond, c.rcond);

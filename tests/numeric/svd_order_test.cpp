@@ -17,8 +17,8 @@ double sign(double p, double q) { return q >= 0.0 ? std::fabs(p) : -std::fabs(p)
 
 // The algorithm as written: column loops walk down columns, rotations act one at a time.
 // Returns false if the splitting test ever reached w_{-1}.
-bool transcribed_svd(const double* a, double* w, int u_flag, double* u, int v_flag, double* v,
-                     double* e, int m, int n, int* status)
+bool transcribed_svd(const double* a, double* w, int u_flag, double* u, int v_flag, double* v, double* e, int m, int n,
+                     int* status)
 {
   auto U = [&](int i, int j) -> double& { return u[i * n + j]; };
   auto V = [&](int i, int j) -> double& { return v[i * n + j]; };
@@ -270,8 +270,8 @@ void expect_identical(int m, int n, const std::vector<double>& a, int16_t u_flag
   int status_ref = -1;
   svd(a.data(), w.data(), u_flag, u.data(), v_flag, v.data(), e.data(), static_cast<int16_t>(m),
       static_cast<int16_t>(n), &status);
-  ASSERT_TRUE(transcribed_svd(a.data(), w_ref.data(), u_flag, u_ref.data(), v_flag, v_ref.data(),
-                              e_ref.data(), m, n, &status_ref));
+  ASSERT_TRUE(transcribed_svd(a.data(), w_ref.data(), u_flag, u_ref.data(), v_flag, v_ref.data(), e_ref.data(), m, n,
+                              &status_ref));
   EXPECT_EQ(status, status_ref);
   EXPECT_TRUE(same_bits(w, w_ref));
   EXPECT_TRUE(same_bits(u, u_ref));
@@ -285,8 +285,8 @@ TEST(SvdOperationOrder, BitIdenticalToTheAlgorithmAsWritten)
   // rotations in one sweep.
   const struct {
     int m, n;
-  } shapes[] = {{1, 1}, {1, 4}, {3, 5}, {2, 2}, {5, 5}, {9, 6}, {11, 2}, {13, 7},
-                {30, 5}, {40, 40}, {6, 20}, {90, 80}, {150, 70}};
+  } shapes[] = {{1, 1},  {1, 4},  {3, 5},   {2, 2},  {5, 5},   {9, 6},   {11, 2},
+                {13, 7}, {30, 5}, {40, 40}, {6, 20}, {90, 80}, {150, 70}};
   unsigned seed = 11;
   for (const auto& shape : shapes) {
     const std::vector<double> a = random_matrix(shape.m, shape.n, seed++);

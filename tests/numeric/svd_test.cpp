@@ -24,8 +24,8 @@ struct Decomposition {
   }
   void run(int16_t u_flag = 1, int16_t v_flag = 1)
   {
-    svd(a.data(), w.data(), u_flag, u.data(), v_flag, v.data(), work.data(),
-        static_cast<int16_t>(m), static_cast<int16_t>(n), &status);
+    svd(a.data(), w.data(), u_flag, u.data(), v_flag, v.data(), work.data(), static_cast<int16_t>(m),
+        static_cast<int16_t>(n), &status);
   }
 };
 

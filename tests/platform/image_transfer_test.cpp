@@ -131,7 +131,8 @@ TEST_P(ImageTransfer, PutimageChangesExactlyTheBlocksPixelsByItsOperation)
               continue;
             const int plane = l.planes - 1 - k;
             const uint8_t* bits = block.data() + 4 + (row * l.planes + k) * row_bytes;
-            set_pixel_bit(expected, l, plane, x, y, put_model(op, pixel_bit(expected, l, plane, x, y), block_bit(bits, i)));
+            set_pixel_bit(expected, l, plane, x, y,
+                          put_model(op, pixel_bit(expected, l, plane, x, y), block_bit(bits, i)));
           }
       putimage(static_cast<int16_t>(p.left), static_cast<int16_t>(p.top), block.data(), static_cast<int16_t>(op));
       EXPECT_EQ(std::memcmp(expected.ega_planes, video.ega_planes, sizeof video.ega_planes), 0);

@@ -63,11 +63,13 @@ TEST(KeyDecoding, SequencesOfXtermAndLinuxConsole)
       {"CSI arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {X + 72, X + 80, X + 77, X + 75}},
       {"SS3 arrows (application mode)", "\x1bOA\x1bOD", {X + 72, X + 75}},
       {"modifiers ignored", "\x1b[1;5A\x1b[1;2D\x1b[5;3~\x1bO5P", {X + 72, X + 75, X + 73, X + 59}},
-      {"Home End in three forms", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+      {"Home End in three forms",
+       "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
        {X + 71, X + 79, X + 71, X + 79, X + 71, X + 79, X + 71, X + 79}},
       {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {X + 82, X + 83, X + 73, X + 81}},
       {"F1-F4 xterm", "\x1bOP\x1bOQ\x1bOR\x1bOS", {X + 59, X + 60, X + 61, X + 62}},
-      {"F1-F12 by number", "\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
+      {"F1-F12 by number",
+       "\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
        {X + 59, X + 63, X + 64, X + 68, X + 133, X + 134}},
       {"F1-F5 Linux console", "\x1b[[A\x1b[[E", {X + 59, X + 63}},
       {"unknown sequences are one Esc each", "\x1b[99~x\x1b[1;5Zy\x1bOzw", {27, 'x', 27, 'y', 27, 'w'}},
@@ -79,7 +81,11 @@ TEST(KeyDecoding, SequencesOfXtermAndLinuxConsole)
       {"sequence cut by a control byte", "\x1b[1\r", {27, 13}},
       {"Cyrillic in UTF-8", "\xD0\x96\xD1\x8F\xD0\x81", {0x86, 0xEF, 0xF0}},
       {"outside the code page", "\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\xA9", {'?', '?', '?'}},
-      {"malformed UTF-8 keeps the stray byte", "\xD0" "a\x96" "b\xC1\x81", {'?', 'a', '?', 'b', '?'}},
+      {"malformed UTF-8 keeps the stray byte",
+       "\xD0"
+       "a\x96"
+       "b\xC1\x81",
+       {'?', 'a', '?', 'b', '?'}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(decode_all(c.bytes, -1), c.keys) << c.what;
@@ -89,12 +95,20 @@ TEST(KeyDecoding, SequencesOfXtermAndLinuxConsole)
 TEST(KeyDecoding, AltWithAPrintableKeyIsOneExtendedKey)
 {
   const DecodeCase cases[] = {
-      {"Alt-X, Alt-Q, Alt-P, Alt-A, Alt-L, Alt-Z, Alt-M", "\x1bx\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm",
+      {"Alt-X, Alt-Q, Alt-P, Alt-A, Alt-L, Alt-Z, Alt-M",
+       "\x1bx\x1bq\x1bp\x1b"
+       "a\x1bl\x1bz\x1bm",
        {X + 45, X + 16, X + 25, X + 30, X + 38, X + 44, X + 50}},
       {"uppercase as lowercase", "\x1bX\x1bQ\x1bM", {X + 45, X + 16, X + 50}},
-      {"digits, minus and equals", "\x1b" "1\x1b" "9\x1b" "0\x1b-\x1b=", {X + 120, X + 128, X + 129, X + 130, X + 131}},
+      {"digits, minus and equals",
+       "\x1b"
+       "1\x1b"
+       "9\x1b"
+       "0\x1b-\x1b=",
+       {X + 120, X + 128, X + 129, X + 130, X + 131}},
       {"shifted digit keys as their key", "\x1b!\x1b)\x1b_\x1b+", {X + 120, X + 129, X + 130, X + 131}},
-      {"punctuation keys", "\x1b;\x1b'\x1b`\x1b\\\x1b,\x1b.\x1b/\x1b]",
+      {"punctuation keys",
+       "\x1b;\x1b'\x1b`\x1b\\\x1b,\x1b.\x1b/\x1b]",
        {X + 39, X + 40, X + 41, X + 43, X + 51, X + 52, X + 53, X + 27}},
       {"Alt-[ and Alt-Shift-O when no sequence follows", "\x1b[\xFE\x1bO", {X + 26, X + 24}},
       {"the key after an Alt key is a key of its own", "\x1bxx\x1b[A", {X + 45, 'x', X + 72}},
@@ -110,7 +124,10 @@ TEST(KeyDecoding, TerminalEscAloneWhenNothingFollowsInTime)
   // On a terminal a pause after Esc makes it a key of its own; the bytes after it are new keys.
   EXPECT_EQ(decode_all("\x1b\xFE[A", ESCAPE_WAIT_MS), (std::vector<int>{27, '[', 'A'}));
   // A pause inside a sequence swallows what came so far as one unknown key.
-  EXPECT_EQ(decode_all("\x1b[1\xFE" "b", ESCAPE_WAIT_MS), (std::vector<int>{27, 'b'}));
+  EXPECT_EQ(decode_all("\x1b[1\xFE"
+                       "b",
+                       ESCAPE_WAIT_MS),
+            (std::vector<int>{27, 'b'}));
   // A pipe has no pauses: the same bytes make one arrow key.
   EXPECT_EQ(decode_all("\x1b\xFE[A", -1), (std::vector<int>{X + 72}));
 }

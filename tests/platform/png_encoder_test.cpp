@@ -72,8 +72,8 @@ PngImage encode_and_read(const PackedFrame& f, PngRowSource source)
     }
   static const std::string dir = make_temp_dir();
   const std::string path = dir + "/picture.png";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                              static_cast<std::streamsize>(length));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(length));
   return read_png(path);
 }
 
@@ -111,7 +111,15 @@ PngPicture picture_of(uint32_t width, uint32_t height, uint32_t depth, uint32_t 
   return p;
 }
 
-enum class Content { noise, one_colour, alternating_columns, checkerboard, every_row_new, widest_runs, repeats_and_noise };
+enum class Content {
+  noise,
+  one_colour,
+  alternating_columns,
+  checkerboard,
+  every_row_new,
+  widest_runs,
+  repeats_and_noise
+};
 
 std::vector<uint8_t> content(Content kind, const PngPicture& p, uint32_t seed)
 {
@@ -129,7 +137,9 @@ std::vector<uint8_t> content(Content kind, const PngPicture& p, uint32_t seed)
         case Content::checkerboard: c = (x + y) % 2 ? colours - 1 : 0; break;
         case Content::every_row_new: c = (y + x / 7) % colours; break;
         case Content::widest_runs: c = y % colours; break;
-        case Content::repeats_and_noise: c = repeat ? px[(y - 1) * p.width + x] : static_cast<uint32_t>(random() % colours); break;
+        case Content::repeats_and_noise:
+          c = repeat ? px[(y - 1) * p.width + x] : static_cast<uint32_t>(random() % colours);
+          break;
       }
       px[y * p.width + x] = static_cast<uint8_t>(c);
     }
@@ -143,15 +153,25 @@ TEST(PngEncoder, HostileContentDecodesToTheSameBlocks)
     uint32_t width, height, depth, scale_x, scale_y;
   };
   const Size sizes[] = {
-      {640, 350, 4, 1, 1}, {640, 350, 4, 3, 4}, {720, 348, 1, 1, 1}, {720, 348, 1, 2, 3},
-      {1, 1, 4, 1, 1},     {1, 5, 1, 1, 1},     {3, 7, 4, 3, 4},     {13, 6, 1, 2, 3},
-      {9, 4, 1, 8, 8},     {5, 3, 4, 7, 2},     {1024, 3, 4, 8, 1},  {8192, 2, 1, 1, 2},
+      {640, 350, 4, 1, 1},
+      {640, 350, 4, 3, 4},
+      {720, 348, 1, 1, 1},
+      {720, 348, 1, 2, 3},
+      {1, 1, 4, 1, 1},
+      {1, 5, 1, 1, 1},
+      {3, 7, 4, 3, 4},
+      {13, 6, 1, 2, 3},
+      {9, 4, 1, 8, 8},
+      {5, 3, 4, 7, 2},
+      {1024, 3, 4, 8, 1},
+      {8192, 2, 1, 1, 2},
       // A run of 259 bytes and a row copy of 259: one match longer than the longest, short of two.
-      {520, 3, 4, 1, 1},   {516, 2, 4, 1, 2},
+      {520, 3, 4, 1, 1},
+      {516, 2, 4, 1, 2},
   };
-  const Content kinds[] = {Content::noise,        Content::one_colour,    Content::alternating_columns,
-                           Content::checkerboard, Content::every_row_new, Content::widest_runs,
-                           Content::repeats_and_noise};
+  const Content kinds[] = {
+      Content::noise,         Content::one_colour,  Content::alternating_columns, Content::checkerboard,
+      Content::every_row_new, Content::widest_runs, Content::repeats_and_noise};
   uint32_t seed = 1;
   for (const Size& s : sizes)
     for (const Content kind : kinds) {

@@ -41,7 +41,7 @@ TEST(PngReplace, LaterPageReplacesTheEarlierPicture)
   const std::string dir = make_temp_dir();
   const std::string path = dir + "/lsqlab-page1.png";
   video = VideoHardware{};
-  video.ega_planes[2][0] = 0x80;    // EGA pixel 0,0 colour 4
+  video.ega_planes[2][0] = 0x80;     // EGA pixel 0,0 colour 4
   video.herc_memory[0x2000] = 0x01;  // Hercules pixel 7,1 lit
   ASSERT_EQ(write_page_png(dir.c_str(), "lsqlab-page1.png", 0), 0);
   ASSERT_EQ(write_page_png(dir.c_str(), "lsqlab-page1.png", 1), 0);

@@ -37,7 +37,7 @@ struct FormCase {
   const char* form;  // LSQLAB_PNG_FORM, null for the default
   int width;         // frame-buffer pixels
   int height;
-  int block_x;       // picture pixels a frame-buffer pixel covers
+  int block_x;  // picture pixels a frame-buffer pixel covers
   int block_y;
   uint32_t phys_x;
   uint32_t phys_y;
@@ -174,10 +174,14 @@ TEST(PngScreen, PageIndicesFollowTheMemoryLayouts)
     uint8_t index;
   };
   const Bit bits[] = {
-      {false, 0, 0, 0x80, 0, 0, 1},          {false, 3, 79, 0x01, 639, 0, 8},
-      {false, 2, 349 * 80 + 1, 0x40, 9, 349, 4}, {false, 1, 80, 0x80, 0, 1, 2},
-      {true, 0, 0x2000, 0x80, 0, 1, 1},      {true, 0, 0x6000 + 86 * 90 + 89, 0x01, 719, 347, 1},
-      {true, 0, 90 + 3, 0x10, 27, 4, 1},     {true, 0, 0x4000, 0x80, 0, 2, 1},
+      {false, 0, 0, 0x80, 0, 0, 1},
+      {false, 3, 79, 0x01, 639, 0, 8},
+      {false, 2, 349 * 80 + 1, 0x40, 9, 349, 4},
+      {false, 1, 80, 0x80, 0, 1, 2},
+      {true, 0, 0x2000, 0x80, 0, 1, 1},
+      {true, 0, 0x6000 + 86 * 90 + 89, 0x01, 719, 347, 1},
+      {true, 0, 90 + 3, 0x10, 27, 4, 1},
+      {true, 0, 0x4000, 0x80, 0, 2, 1},
   };
   static uint8_t indices[PAGE_PIXELS_MAX];
   for (const auto& b : bits) {

@@ -58,15 +58,15 @@ void plant(const Place& at, Planted what)
   ASSERT_EQ(mkdir(at.dir.c_str(), 0755), 0);
   write_text(at.outside, OUTSIDE_CONTENT);
   switch (what) {
-  case Planted::nothing: break;
-  case Planted::regular: write_text(at.name_path, "an earlier file\n"); break;
-  case Planted::symlink_out: ASSERT_EQ(symlink(at.outside.c_str(), at.name_path.c_str()), 0); break;
-  case Planted::dangling_symlink: ASSERT_EQ(symlink(at.dangling.c_str(), at.name_path.c_str()), 0); break;
-  case Planted::directory:
-    ASSERT_EQ(mkdir(at.name_path.c_str(), 0755), 0);
-    write_text(at.name_path + "/inside", "kept");
-    break;
-  case Planted::fifo: ASSERT_EQ(mkfifo(at.name_path.c_str(), 0644), 0); break;
+    case Planted::nothing: break;
+    case Planted::regular: write_text(at.name_path, "an earlier file\n"); break;
+    case Planted::symlink_out: ASSERT_EQ(symlink(at.outside.c_str(), at.name_path.c_str()), 0); break;
+    case Planted::dangling_symlink: ASSERT_EQ(symlink(at.dangling.c_str(), at.name_path.c_str()), 0); break;
+    case Planted::directory:
+      ASSERT_EQ(mkdir(at.name_path.c_str(), 0755), 0);
+      write_text(at.name_path + "/inside", "kept");
+      break;
+    case Planted::fifo: ASSERT_EQ(mkfifo(at.name_path.c_str(), 0644), 0); break;
   }
 }
 
@@ -74,8 +74,8 @@ struct Case {
   const char* what;
   Planted planted;
   bool write_fails;
-  int result;        // replace_file's answer
-  char left;         // at the name afterwards: 'f' the new file, '-' nothing, 'd' the directory, 'p' the FIFO
+  int result;  // replace_file's answer
+  char left;   // at the name afterwards: 'f' the new file, '-' nothing, 'd' the directory, 'p' the FIFO
 };
 
 TEST(ReplaceFile, WhatLiesAtTheNameDecides)
@@ -106,17 +106,17 @@ TEST(ReplaceFile, WhatLiesAtTheNameDecides)
     struct stat info {};
     const bool present = lstat(at.name_path.c_str(), &info) == 0;
     switch (c.left) {
-    case 'f':
-      ASSERT_TRUE(present && S_ISREG(info.st_mode));
-      EXPECT_EQ(read_file(at.name_path), NEW_CONTENT);
-      EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
-      break;
-    case '-': EXPECT_FALSE(present) << "an earlier file passes for the one not written"; break;
-    case 'd':
-      ASSERT_TRUE(present && S_ISDIR(info.st_mode));
-      EXPECT_EQ(entries(at.name_path), std::vector<std::string>{"inside"});
-      break;
-    case 'p': EXPECT_TRUE(present && S_ISFIFO(info.st_mode)); break;
+      case 'f':
+        ASSERT_TRUE(present && S_ISREG(info.st_mode));
+        EXPECT_EQ(read_file(at.name_path), NEW_CONTENT);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+        break;
+      case '-': EXPECT_FALSE(present) << "an earlier file passes for the one not written"; break;
+      case 'd':
+        ASSERT_TRUE(present && S_ISDIR(info.st_mode));
+        EXPECT_EQ(entries(at.name_path), std::vector<std::string>{"inside"});
+        break;
+      case 'p': EXPECT_TRUE(present && S_ISFIFO(info.st_mode)); break;
     }
     const std::vector<std::string> expected_entries =
         c.left == '-' ? std::vector<std::string>{} : std::vector<std::string>{"page.png"};

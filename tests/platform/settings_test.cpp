@@ -78,11 +78,13 @@ TEST(Settings, RejectedValueIsQuotedEscapedAndCut)
       {"\x1b[2J\x1b]0;title\x07", R"("\x1b[2J\x1b]0;title\x07")"},
       {"\x01\x7f", R"("\x01\x7f")"},
       {"say \"hi\" \\ there", R"("say \"hi\" \\ there")"},
-      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},               // well-formed UTF-8 as it is
-      {"c1\xC2\x9B" "2J", R"("c1\xc2\x9b2J")"},          // a C1 control (CSI) escaped
-      {"bad\xFF\xC3", R"("bad\xff\xc3")"},              // malformed UTF-8 escaped
-      {a64, "\"" + a64 + "\""},                          // 64 characters: not cut
-      {a64 + "b", "\"" + a64 + "\xE2\x80\xA6\""},           // 65: cut, with an ellipsis
+      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},  // well-formed UTF-8 as it is
+      {"c1\xC2\x9B"
+       "2J",
+       R"("c1\xc2\x9b2J")"},                       // a C1 control (CSI) escaped
+      {"bad\xFF\xC3", R"("bad\xff\xc3")"},         // malformed UTF-8 escaped
+      {a64, "\"" + a64 + "\""},                    // 64 characters: not cut
+      {a64 + "b", "\"" + a64 + "\xE2\x80\xA6\""},  // 65: cut, with an ellipsis
       {std::string(120 * 1024, 'z'), "\"" + std::string(64, 'z') + "\xE2\x80\xA6\""},
       {cyrillic_64 + "\x1b", "\"" + cyrillic_64 + "\xE2\x80\xA6\""},  // counted in characters
   };

@@ -16,9 +16,9 @@ namespace {
 
 TEST(TerminalSignals, EveryTerminatingSignalRestoresSettingsAndEndsByTheSignal)
 {
-  const int signals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,  SIGUSR2,
-                         SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGSYS, SIGTRAP, SIGPWR,
-                         SIGSEGV, SIGABRT, SIGRTMIN + 1, SIGRTMAX};
+  const int signals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE,      SIGALRM, SIGUSR1,
+                         SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,      SIGPOLL, SIGSYS,
+                         SIGTRAP, SIGPWR,    SIGSEGV, SIGABRT, SIGRTMIN + 1, SIGRTMAX};
   for (const int signal_number : signals) {
     SCOPED_TRACE(strsignal(signal_number));
     const std::string dir = make_temp_dir();

@@ -21,11 +21,13 @@ TEST(Utf8Decode, WellFormedAndMalformedSequences)
       {"\xD0\x96", U'Ж', 2},
       {"\xE2\x94\x80", U'─', 3},
       {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
-      {"\xC1\x81", U'A', 2},          // overlong: decoded, left to the caller to refuse
-      {"\x96", 0, 0},                 // a continuation byte alone
-      {"\xD0" "A", 0, 0},             // a lead followed by no continuation
-      {"\xE2\x94", 0, 0},             // cut short
-      {"\xF8\x88\x80\x80\x80", 0, 0}, // no such lead
+      {"\xC1\x81", U'A', 2},  // overlong: decoded, left to the caller to refuse
+      {"\x96", 0, 0},         // a continuation byte alone
+      {"\xD0"
+       "A",
+       0, 0},                          // a lead followed by no continuation
+      {"\xE2\x94", 0, 0},              // cut short
+      {"\xF8\x88\x80\x80\x80", 0, 0},  // no such lead
   };
   for (const DecodeCase& c : cases) {
     const Utf8Char decoded = utf8_decode(c.bytes, std::strlen(c.bytes));

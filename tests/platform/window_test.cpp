@@ -131,7 +131,7 @@ TEST_F(Window, OpensWithTitleAndMinimumAndShowsTheFrameBuffer)
   for (const Adapter& a : {Adapter{"ega", false, 640, 480}, Adapter{"hercules", true, 720, 540}}) {
     SCOPED_TRACE(a.name);
     Process probe = start_child(key_probe_path(), {"1", "screen"}, server_,
-                              {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_ADAPTER", a.name}});
+                                {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_ADAPTER", a.name}});
     const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(wait_for(&probe, "frame 2 drawn at 933x700\n")) << probe.errors;  // the wait's
@@ -168,8 +168,9 @@ TEST_F(Window, ResizedWindowIsRedrawnAtEverySize)
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.adapter) + " " + c.scaling);
     const bool hercules = std::strcmp(c.adapter, "hercules") == 0;
-    Process probe = start_child(key_probe_path(), {"1", "screen"}, server_,
-                              {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_ADAPTER", c.adapter}, {"LSQLAB_SCALING", c.scaling}});
+    Process probe =
+        start_child(key_probe_path(), {"1", "screen"}, server_,
+                    {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_ADAPTER", c.adapter}, {"LSQLAB_SCALING", c.scaling}});
     const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(wait_for(&probe, "frame 2 drawn")) << probe.errors;

@@ -32,9 +32,9 @@ std::string cp(const char* text) { return text; }
 // The report lines in CP866 with DOS line ends.
 std::string failed_report(const char* size_words, const char* free_words)
 {
-  return cp(cp866("     Была сделана попытка заказать блок памяти размером в ")) + size_words +
-         ";\r\n" + cp(cp866("максимальный же свободный блок имел размер в ")) + free_words +
-         ".\r\n" + cp(cp866("     Извините, но работу программы пришлось прервать.\r\n\r\n"));
+  return cp(cp866("     Была сделана попытка заказать блок памяти размером в ")) + size_words + ";\r\n" +
+         cp(cp866("максимальный же свободный блок имел размер в ")) + free_words + ".\r\n" +
+         cp(cp866("     Извините, но работу программы пришлось прервать.\r\n\r\n"));
 }
 
 struct TempDir {
@@ -50,10 +50,7 @@ void limit_heap(uint32_t bytes)
 }
 
 uint32_t requests_seen = 0;
-void print_request_delta()
-{
-  std::fprintf(stderr, "heap requests %u", farheap_request_count() - requests_seen);
-}
+void print_request_delta() { std::fprintf(stderr, "heap requests %u", farheap_request_count() - requests_seen); }
 
 TEST(ByteEndings, OnlyTheLastDigitDecides)
 {
@@ -61,8 +58,14 @@ TEST(ByteEndings, OnlyTheLastDigitDecides)
     uint32_t number;
     std::string ending;
   } cases[] = {
-      {1, ""},          {11, ""},          {3, cp(cp866("а"))},  {14, cp(cp866("а"))},
-      {12, cp(cp866("а"))}, {20, cp(cp866("ов"))}, {65529, cp(cp866("ов"))}, {5, cp(cp866("ов"))},
+      {1, ""},
+      {11, ""},
+      {3, cp(cp866("а"))},
+      {14, cp(cp866("а"))},
+      {12, cp(cp866("а"))},
+      {20, cp(cp866("ов"))},
+      {65529, cp(cp866("ов"))},
+      {5, cp(cp866("ов"))},
   };
   for (const auto& c : cases)
     EXPECT_EQ(byte_endings[c.number % 10], c.ending) << c.number;
@@ -126,8 +129,7 @@ TEST(GuardedAlloc, FailedRequestReportReplacesAnEarlierOne)
         guarded_alloc(60000);
       },
       testing::ExitedWithCode(5), banner_pattern);
-  EXPECT_EQ(read_file(dir.file("sorry.inf")),
-            failed_report(cp866("60000 байтов"), cp866("532 байта")));
+  EXPECT_EQ(read_file(dir.file("sorry.inf")), failed_report(cp866("60000 байтов"), cp866("532 байта")));
 }
 
 TEST(GuardedAlloc, RefusedScratchBlockIsReportedLikeAnyShortage)

@@ -48,10 +48,8 @@ TEST(WaitKey, ReturnsTheCodeOfOrdinaryAndExtendedKeys)
     std::string input;
     int code;
   } cases[] = {
-      {"letter", "a", 'a'},
-      {"up arrow", "\x1b[A", 72},
-      {"F1", "\x1bOP", 59},
-      {"extended code 3", std::string("\0", 1), 3},
+      {"letter", "a", 'a'},     {"up arrow", "\x1b[A", 72},
+      {"F1", "\x1bOP", 59},     {"extended code 3", std::string("\0", 1), 3},
       {"end of input", "", 13},
   };
   for (const auto& c : cases) {

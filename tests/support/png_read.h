@@ -8,18 +8,18 @@
 #include <vector>
 
 struct PngImage {
-  bool ok = false;                 // false when the file is missing or not a readable PNG
-  std::string error;               // why it could not be read
+  bool ok = false;    // false when the file is missing or not a readable PNG
+  std::string error;  // why it could not be read
   int width = 0;
   int height = 0;
-  bool has_palette = false;        // a palette picture: indices and palette are filled
-  std::vector<uint8_t> indices;    // width × height palette indices, row after row
-  std::vector<uint32_t> palette;   // 0xRRGGBB per palette entry
-  std::vector<uint32_t> rgb;       // width × height pixels as 0xRRGGBB (any colour type)
-  bool has_phys = false;           // a pHYs chunk was present
-  uint32_t phys_x = 0;             // its pixels per unit along x
-  uint32_t phys_y = 0;             // and along y
-  int phys_unit = -1;              // 0 unknown, 1 metre
+  bool has_palette = false;       // a palette picture: indices and palette are filled
+  std::vector<uint8_t> indices;   // width × height palette indices, row after row
+  std::vector<uint32_t> palette;  // 0xRRGGBB per palette entry
+  std::vector<uint32_t> rgb;      // width × height pixels as 0xRRGGBB (any colour type)
+  bool has_phys = false;          // a pHYs chunk was present
+  uint32_t phys_x = 0;            // its pixels per unit along x
+  uint32_t phys_y = 0;            // and along y
+  int phys_unit = -1;             // 0 unknown, 1 metre
 };
 
 PngImage read_png(const std::string& path);

@@ -33,30 +33,26 @@ void close_fd(int* fd)
 void redirect_stdout(const RunOptions& options, int captured_fd)
 {
   switch (options.stdout_kind) {
-  case StdoutKind::captured:
-    dup2(captured_fd, 1);
-    break;
-  case StdoutKind::file: {
-    const int fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-      _exit(126);
-    dup2(fd, 1);
-    close(fd);
-    break;
-  }
-  case StdoutKind::closed:
-    close(1);
-    break;
-  case StdoutKind::broken_pipe: {
-    int fds[2];
-    if (pipe(fds) != 0)
-      _exit(126);
-    close(fds[0]);
-    dup2(fds[1], 1);
-    close(fds[1]);
-    signal(SIGPIPE, SIG_IGN);  // kept across exec
-    break;
-  }
+    case StdoutKind::captured: dup2(captured_fd, 1); break;
+    case StdoutKind::file: {
+      const int fd = open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0)
+        _exit(126);
+      dup2(fd, 1);
+      close(fd);
+      break;
+    }
+    case StdoutKind::closed: close(1); break;
+    case StdoutKind::broken_pipe: {
+      int fds[2];
+      if (pipe(fds) != 0)
+        _exit(126);
+      close(fds[0]);
+      dup2(fds[1], 1);
+      close(fds[1]);
+      signal(SIGPIPE, SIG_IGN);  // kept across exec
+      break;
+    }
   }
 }
 
@@ -210,8 +206,8 @@ void note_end(Process* p)
 bool step(Process* p, int wait_ms, int extra_fd = -1)
 {
   const int pid_fd = p->ended ? -1 : static_cast<int>(syscall(SYS_pidfd_open, own_child(*p), 0));
-  pollfd fds[5] = {{p->out, POLLIN, 0},    {p->err, POLLIN, 0},      {p->master, POLLIN, 0},
-                   {pid_fd, POLLIN, 0}, {extra_fd, POLLIN, 0}};
+  pollfd fds[5] = {
+      {p->out, POLLIN, 0}, {p->err, POLLIN, 0}, {p->master, POLLIN, 0}, {pid_fd, POLLIN, 0}, {extra_fd, POLLIN, 0}};
   poll(fds, 5, wait_ms);
   if (pid_fd >= 0)
     close(pid_fd);
@@ -272,9 +268,8 @@ bool wait_until(Process* p, const std::function<bool(const Process&)>& ready)
 
 bool wait_for_text(Process* p, const std::string& text, size_t from, bool on_errors)
 {
-  return wait_until(p, [&](const Process& q) {
-    return (on_errors ? q.errors : q.output).find(text, from) != std::string::npos;
-  });
+  return wait_until(
+      p, [&](const Process& q) { return (on_errors ? q.errors : q.output).find(text, from) != std::string::npos; });
 }
 
 int wait_for_state_change(Process* p)

@@ -30,15 +30,15 @@ struct RunOptions {
   std::vector<std::string> unset_env;                    // removed from it
   std::string work_dir;                                  // empty: the test's directory
   std::string stdin_path = "/dev/null";
-  bool stdin_pipe = false;                               // a pipe written through Process::in instead
+  bool stdin_pipe = false;  // a pipe written through Process::in instead
   StdoutKind stdout_kind = StdoutKind::captured;
-  std::string stdout_path;                               // the file of StdoutKind::file
-  std::string stderr_path;                               // empty: captured into Process::errors
+  std::string stdout_path;  // the file of StdoutKind::file
+  std::string stderr_path;  // empty: captured into Process::errors
   // On a pseudo-terminal the program is the leader of the pty's session, with the terminal as
   // its standard input, output and error (all read into Process::output).
   bool on_pty = false;
-  std::optional<termios> pty_settings;                   // the pty's settings at the start
-  bool job_control = false;  // on the pty under a shell, the program in a foreground group of its own
+  std::optional<termios> pty_settings;  // the pty's settings at the start
+  bool job_control = false;             // on the pty under a shell, the program in a foreground group of its own
   bool no_core_dump = false;
   int deadline_ms = 120000;  // from the start; then the program is killed
 };
@@ -56,7 +56,7 @@ struct Process {
   std::string output;  // standard output read so far (on a pty: everything written to it)
   std::string errors;  // standard error read so far
   bool ended = false;
-  int status = 0;      // the raw waitpid status once ended
+  int status = 0;  // the raw waitpid status once ended
   bool killed_at_deadline = false;
   long long deadline = 0;  // steady-clock milliseconds
 };
@@ -98,10 +98,10 @@ void close_input(Process* process);
 void close_terminal(Process* process);
 
 struct RunResult {
-  std::string out;      // standard output, as bytes
-  std::string err;      // standard error
-  int exit_code = -1;   // exit status, or -1 when ended by a signal
-  int signal = 0;       // the signal that ended it, if any
+  std::string out;     // standard output, as bytes
+  std::string err;     // standard error
+  int exit_code = -1;  // exit status, or -1 when ended by a signal
+  int signal = 0;      // the signal that ended it, if any
   bool timed_out = false;
 };
 

@@ -68,7 +68,8 @@ bool xvfb_start(XvfbServer* server)
   const char* lsan = std::getenv("LSAN_OPTIONS");
   server->lsan_was_set = lsan != nullptr;
   server->lsan_before = lsan ? lsan : "";
-  setenv("LSAN_OPTIONS", (lsan && *lsan ? std::string(lsan) + ":detect_leaks=0" : std::string("detect_leaks=0")).c_str(), 1);
+  setenv("LSAN_OPTIONS",
+         (lsan && *lsan ? std::string(lsan) + ":detect_leaks=0" : std::string("detect_leaks=0")).c_str(), 1);
   return true;
 }
 
@@ -153,9 +154,10 @@ bool xvfb_close_window(const XvfbServer& server, unsigned long window)
 
 bool xvfb_resize_window(const XvfbServer& server, unsigned long window, int width, int height)
 {
-  return run_with_display(server, {"xdotool", "windowsize", "--sync", std::to_string(window), std::to_string(width),
-                                   std::to_string(height)},
-                          nullptr);
+  return run_with_display(
+      server,
+      {"xdotool", "windowsize", "--sync", std::to_string(window), std::to_string(width), std::to_string(height)},
+      nullptr);
 }
 
 bool xvfb_move_window(const XvfbServer& server, unsigned long window, int x, int y)
@@ -177,10 +179,22 @@ bool xvfb_window_rect(const XvfbServer& server, unsigned long window, XvfbRect* 
       end = out.size();
     const std::string line = out.substr(start, end - start);
     int value = 0;
-    if (std::sscanf(line.c_str(), "X=%d", &value) == 1) { rect->x = value; ++found; }
-    if (std::sscanf(line.c_str(), "Y=%d", &value) == 1) { rect->y = value; ++found; }
-    if (std::sscanf(line.c_str(), "WIDTH=%d", &value) == 1) { rect->width = value; ++found; }
-    if (std::sscanf(line.c_str(), "HEIGHT=%d", &value) == 1) { rect->height = value; ++found; }
+    if (std::sscanf(line.c_str(), "X=%d", &value) == 1) {
+      rect->x = value;
+      ++found;
+    }
+    if (std::sscanf(line.c_str(), "Y=%d", &value) == 1) {
+      rect->y = value;
+      ++found;
+    }
+    if (std::sscanf(line.c_str(), "WIDTH=%d", &value) == 1) {
+      rect->width = value;
+      ++found;
+    }
+    if (std::sscanf(line.c_str(), "HEIGHT=%d", &value) == 1) {
+      rect->height = value;
+      ++found;
+    }
     start = end + 1;
   }
   return found == 4;
@@ -226,8 +240,7 @@ bool xvfb_capture(const XvfbServer& server, XvfbCapture* capture)
   return true;
 }
 
-uint32_t xvfb_page_pixel(const XvfbCapture& screen, const XvfbRect& window, int page_w, int page_h,
-                         int x, int y)
+uint32_t xvfb_page_pixel(const XvfbCapture& screen, const XvfbRect& window, int page_w, int page_h, int x, int y)
 {
   int frame_w = window.width;
   int frame_h = window.width * 3 / 4;
@@ -310,7 +323,8 @@ bool within_sources(uint32_t shown, const std::vector<uint32_t>& page, int page_
     uint32_t low = 255, high = 0;
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) {
-        const uint32_t c = page[static_cast<size_t>(y) * static_cast<size_t>(page_w) + static_cast<size_t>(x)] >> shift & 0xFF;
+        const uint32_t c =
+            page[static_cast<size_t>(y) * static_cast<size_t>(page_w) + static_cast<size_t>(x)] >> shift & 0xFF;
         low = std::min(low, c);
         high = std::max(high, c);
       }
@@ -329,8 +343,8 @@ FrameCheck xvfb_check_frame(const XvfbCapture& screen, const XvfbRect& window, c
   FrameCheck check;
   auto note = [&](int fx, int fy, uint32_t shown, uint32_t expected) {
     if (check.wrong++ == 0)
-      check.first = "frame pixel (" + std::to_string(fx) + ", " + std::to_string(fy) + ") shows " +
-                    colour_text(shown) + ", expected " + colour_text(expected);
+      check.first = "frame pixel (" + std::to_string(fx) + ", " + std::to_string(fy) + ") shows " + colour_text(shown) +
+                    ", expected " + colour_text(expected);
   };
   const Frame f = frame_in(window);
   if (f.x < 0 || f.y < 0 || f.x + f.width > screen.width || f.y + f.height > screen.height) {

@@ -11,9 +11,9 @@
 #include "process.h"
 
 struct XvfbServer {
-  Process process;                // Xvfb; its pid is -1 when not running
-  std::string name;               // its display, e.g. ":7", for DISPLAY
-  bool lsan_was_set = false;      // LSAN_OPTIONS before xvfb_start, given back by xvfb_stop
+  Process process;            // Xvfb; its pid is -1 when not running
+  std::string name;           // its display, e.g. ":7", for DISPLAY
+  bool lsan_was_set = false;  // LSAN_OPTIONS before xvfb_start, given back by xvfb_stop
   std::string lsan_before;
 };
 
@@ -55,7 +55,10 @@ struct XvfbCapture {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> rgb;  // width × height, 0xRRGGBB, row after row
-  uint32_t at(int x, int y) const { return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+  uint32_t at(int x, int y) const
+  {
+    return rgb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
 };
 bool xvfb_capture(const XvfbServer& server, XvfbCapture* capture);
 
@@ -63,8 +66,7 @@ bool xvfb_capture(const XvfbServer& server, XvfbCapture* capture);
 // shown in the largest 4:3 frame centred in the window; XVFB_OFF_SCREEN where that point
 // lies outside the capture.
 constexpr uint32_t XVFB_OFF_SCREEN = 0xFF000000u;
-uint32_t xvfb_page_pixel(const XvfbCapture& screen, const XvfbRect& window, int page_w, int page_h,
-                         int x, int y);
+uint32_t xvfb_page_pixel(const XvfbCapture& screen, const XvfbRect& window, int page_w, int page_h, int x, int y);
 
 // The window's UTF-8 title (_NET_WM_NAME), "" when it has none.
 std::string xvfb_window_title(const XvfbServer& server, unsigned long window);

@@ -29,20 +29,20 @@ std::string ending_of(uint32_t number)
   static constexpr auto a = cp866("а");
   static constexpr auto ov = cp866("ов");
   switch (number % 10) {
-  case 1: return "";
-  case 2:
-  case 3:
-  case 4: return a.bytes;
-  default: return ov.bytes;
+    case 1: return "";
+    case 2:
+    case 3:
+    case 4: return a.bytes;
+    default: return ov.bytes;
   }
 }
 
 // sorry.inf of a failed request: the failed format, CR LF line ends.
 std::string expected_report(uint32_t size, uint32_t free)
 {
-  return "     " + std::string(attempt_text.bytes) + " " + std::to_string(size) + byte_word.bytes +
-         ending_of(size) + ";\r\n" + largest_free_text.bytes + " " + std::to_string(free) +
-         byte_word.bytes + ending_of(free) + ".\r\n" + "     " + apology_text.bytes + ".\r\n\r\n";
+  return "     " + std::string(attempt_text.bytes) + " " + std::to_string(size) + byte_word.bytes + ending_of(size) +
+         ";\r\n" + largest_free_text.bytes + " " + std::to_string(free) + byte_word.bytes + ending_of(free) + ".\r\n" +
+         "     " + apology_text.bytes + ".\r\n\r\n";
 }
 
 // One request of the run, with the bytes in use when it is made and the pages already shown.
@@ -97,7 +97,7 @@ bool is_complete_png(const std::string& bytes)
 }
 
 class AllocationFailureSweep : public ::testing::TestWithParam<const char*> {
-protected:
+ protected:
   void SetUp() override { dir_ = make_temp_dir(); }
   void TearDown() override { remove_tree(dir_); }
 

@@ -213,8 +213,8 @@ TEST_F(MarkupTest, ColourCommandsOnEga)
 TEST_F(MarkupTest, ColourCommandsAreConsumedOnHercules)
 {
   use(Adapter::hercules);
-  measure_and_compare({"colours consumed", "^ra^db^Vc^Ad", 32, 0,
-                       {{'a', 0, 5}, {'b', 8, 5}, {'c', 16, 5}, {'d', 24, 5}}, {}});
+  measure_and_compare(
+      {"colours consumed", "^ra^db^Vc^Ad", 32, 0, {{'a', 0, 5}, {'b', 8, 5}, {'c', 16, 5}, {'d', 24, 5}}, {}});
 }
 
 // Every sub-byte position, and a 12-pixel glyph that spans three bytes.
@@ -272,9 +272,8 @@ TEST_F(MarkupTest, TextBarCoversItsHalfOpenRange)
     int to;
     int row;
   };
-  const BarCase cases[] = {{3, 5, 0},   {0, 8, 4},     {5, 21, 21},  {7, 8, 9},   {8, 16, 1},
-                           {10, 10, 2}, {12, 4, 3},    {630, 700, 6}, {639, 640, 7}, {0, 32767, 8},
-                           {2, 9, 22},  {2, 9, 30}};
+  const BarCase cases[] = {{3, 5, 0},  {0, 8, 4},     {5, 21, 21},   {7, 8, 9},     {8, 16, 1}, {10, 10, 2},
+                           {12, 4, 3}, {630, 700, 6}, {639, 640, 7}, {0, 32767, 8}, {2, 9, 22}, {2, 9, 30}};
   const int16_t colour_9[4] = {1, 0, 0, 1};
   for (const BarCase& c : cases) {
     use(Adapter::ega);
@@ -282,8 +281,7 @@ TEST_F(MarkupTest, TextBarCoversItsHalfOpenRange)
     for (uint8_t* plane : graph_state.text_rows_plane)
       std::fill(plane, plane + buffer_bytes(), uint8_t{0});
     std::fill(std::begin(row_used), std::end(row_used), uint8_t{0});
-    text_bar(static_cast<int16_t>(c.from), static_cast<int16_t>(c.to), static_cast<int16_t>(c.row), colour_9,
-             row_used);
+    text_bar(static_cast<int16_t>(c.from), static_cast<int16_t>(c.to), static_cast<int16_t>(c.row), colour_9, row_used);
     Picture want(buffer_columns(), TEXT_ROWS);
     put_bar(want, c.row, c.from, c.to, 9);
     SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " row " << c.row);
@@ -310,8 +308,8 @@ TEST_F(MarkupTest, OverflowingAdvancesWrapAndDrawNothingLeftOfColumnZero)
 // Bytes of every value, weighted towards the command characters, with numbers and breaks.
 std::string hostile_text(std::mt19937& rng, size_t length)
 {
-  static const char* const pieces[] = {"#", "^", "\n", "\t", "#V", "#-", "#_", "#~", "#<", "#>",
-                                       "#=", "^9", "^99999", "^32767", "^65535", "##", "^^", "#\n"};
+  static const char* const pieces[] = {"#",  "^",  "\n", "\t",     "#V",     "#-",     "#_", "#~", "#<",
+                                       "#>", "#=", "^9", "^99999", "^32767", "^65535", "##", "^^", "#\n"};
   std::string text;
   std::uniform_int_distribution<int> choice(0, 3);
   std::uniform_int_distribution<int> byte(1, 255);
@@ -328,9 +326,9 @@ std::string hostile_text(std::mt19937& rng, size_t length)
 TEST_F(MarkupTest, HostileTextsStayInsideTheBuffers)
 {
   std::mt19937 rng(866);
-  std::string texts[] = {hostile_text(rng, 20000), hostile_text(rng, 3000), std::string(6000, '\n') + "A",
-                         "^" + std::string(200, '9') + "A#-B", std::string(3000, '#') + "V",
-                         std::string(5000, 'W') + "#-" + std::string(5000, 'W')};
+  std::string texts[] = {hostile_text(rng, 20000),      hostile_text(rng, 3000),
+                         std::string(6000, '\n') + "A", "^" + std::string(200, '9') + "A#-B",
+                         std::string(3000, '#') + "V",  std::string(5000, 'W') + "#-" + std::string(5000, 'W')};
   const int16_t starts[][2] = {{0, 0}, {-700, 10}, {600, 340}, {-32768, 32767}, {32767, -32768}};
   for (Adapter adapter : {Adapter::ega, Adapter::hercules}) {
     for (const std::string& text : texts) {

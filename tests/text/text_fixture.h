@@ -133,10 +133,7 @@ class TextTest : public ::testing::Test {
   // Colour of a screen pixel of page 0: EGA the four plane bits, Hercules 1 lit / 0 dark.
   static int screen_pixel(int x, int y) { return pixel_at(graph_state.hercules != 0, x, y); }
 
-  static void set_screen_pixel(int x, int y, int colour)
-  {
-    set_pixel(graph_state.hercules != 0, x, y, colour);
-  }
+  static void set_screen_pixel(int x, int y, int colour) { set_pixel(graph_state.hercules != 0, x, y, colour); }
 
   // A screen rectangle as a picture; background pixels (colour 0) read as blank.
   static Picture screen(int x0, int y0, int w, int h)

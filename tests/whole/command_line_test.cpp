@@ -56,8 +56,8 @@ TEST(CommandLine, HelpPrintsTheUsageAndRunsNothing)
     EXPECT_EQ(a.run.err, "");
     EXPECT_TRUE(a.files_left.empty());
     EXPECT_EQ(a.run.out.rfind("Usage: lsqlab [--help | --version]\n", 0), 0u) << a.run.out;
-    for (const char* variable : {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR",
-                                 "LSQLAB_HEAP_LIMIT", "LSQLAB_HEAP_FAIL_AT"})
+    for (const char* variable :
+         {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR", "LSQLAB_HEAP_LIMIT", "LSQLAB_HEAP_FAIL_AT"})
       EXPECT_NE(a.run.out.find(std::string("\n  ") + variable + " "), std::string::npos) << variable;
     for (const char* code : {"0", "1", "2", "3", "5", "7"})
       EXPECT_NE(a.run.out.find(std::string("\n  ") + code + "  "), std::string::npos) << code;

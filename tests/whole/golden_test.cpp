@@ -50,8 +50,9 @@ std::string compare_with_golden(const PngImage& golden, const PngImage& actual, 
       write_png_rgb(name + "-ACTUAL.png", actual.width, actual.height, actual.rgb);
       write_png_rgb(name + "-DIFF.png", actual.width, actual.height, difference_picture(golden, actual, f));
       char what[160];
-      std::snprintf(what, sizeof what, "first differing pixel %d,%d (page pixel %d,%d): %06X, golden %06X; see %s-*.png",
-                    x, y, x / f.block_x, y / f.block_y, got, want, name.c_str());
+      std::snprintf(what, sizeof what,
+                    "first differing pixel %d,%d (page pixel %d,%d): %06X, golden %06X; see %s-*.png", x, y,
+                    x / f.block_x, y / f.block_y, got, want, name.c_str());
       return what;
     }
   return "";

@@ -61,11 +61,10 @@ TEST(Install, ManPageHasItsSectionsAndEveryVariable)
   ASSERT_EQ(installed().run.exit_code, 0);
   const std::string page = read_file(installed_path("share/man/man1/lsqlab.1"));
   ASSERT_FALSE(page.empty());
-  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "EXIT STATUS",
-                              "FILES", "EXAMPLES"})
+  for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "EXIT STATUS", "FILES", "EXAMPLES"})
     EXPECT_NE(page.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << section;
-  for (const char* variable : {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR",
-                               "LSQLAB_HEAP_LIMIT", "LSQLAB_HEAP_FAIL_AT"})
+  for (const char* variable :
+       {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR", "LSQLAB_HEAP_LIMIT", "LSQLAB_HEAP_FAIL_AT"})
     EXPECT_NE(page.find(std::string("\n.B ") + variable + "\n"), std::string::npos) << variable;
   for (const char* file : {"sorry.inf", "lsqlab-page1.png", "lsqlab-page2.png"})
     EXPECT_NE(page.find(file), std::string::npos) << file;
@@ -77,8 +76,7 @@ TEST(Install, ManPageRendersWithoutWarnings)
   if (!have_program("/usr/bin/man"))
     GTEST_SKIP() << "man is not installed";
   ASSERT_EQ(installed().run.exit_code, 0);
-  const RunResult run =
-      shell("MANWIDTH=80 man --warnings -l '" + installed_path("share/man/man1/lsqlab.1") + "'");
+  const RunResult run = shell("MANWIDTH=80 man --warnings -l '" + installed_path("share/man/man1/lsqlab.1") + "'");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("EXIT STATUS"), std::string::npos);

@@ -101,7 +101,7 @@ TEST(PictureLost, RunEndsAtThePageWithCodeThree)
 {
   const struct {
     const char* what;
-    const char* page;     // the page that fails
+    const char* page;  // the page that fails
     int error;
   } cases[] = {
       {"a directory at the name", "lsqlab-page1.png", EISDIR},

@@ -115,8 +115,7 @@ double column_value(const double* s, int c)
 // Marker rings: rows -2 ... 2 with the pixel offsets of each.
 std::set<std::pair<int, int>> marker_pixels(const Page& p)
 {
-  const int offsets[5][4] = {{-1, 0, 1, 99}, {-2, 2, 99, 99}, {-3, 3, 99, 99}, {-2, 2, 99, 99},
-                             {-1, 0, 1, 99}};
+  const int offsets[5][4] = {{-1, 0, 1, 99}, {-2, 2, 99, 99}, {-3, 3, 99, 99}, {-2, 2, 99, 99}, {-1, 0, 1, 99}};
   std::set<std::pair<int, int>> ring;
   for (int m = 0; m <= 10; ++m) {
     const int column = FRAME_LEFT + static_cast<int>(std::trunc(m / (1.0 / X_TICK)));
@@ -145,13 +144,15 @@ const RunOutput& run_on(bool hercules)
     done[hercules ? 1 : 0] = true;
     const std::string dir = make_temp_dir();
     RunOptions o;
-    o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSQLAB_PNG_FORM", "raw"},
+    o.env = {{"LSQLAB_SCREEN", "png"},
+             {"LSQLAB_PNG_DIR", dir},
+             {"LSQLAB_PNG_FORM", "raw"},
              {"LSQLAB_ADAPTER", hercules ? "hercules" : "ega"}};
     o.work_dir = dir;
     r.result = run_lsqlab(o);
     r.page[0] = read_page_png(dir + "/lsqlab-page1.png", hercules);
     r.page[1] = read_page_png(dir + "/lsqlab-page2.png", hercules);
-    struct stat st{};
+    struct stat st {};
     r.sorry_written = stat((dir + "/sorry.inf").c_str(), &st) == 0;
     remove_tree(dir);
   }

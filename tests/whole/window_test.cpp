@@ -27,7 +27,8 @@ Process start_in_window(const XvfbServer& x, const std::string& dir, const std::
   t.c_lflag |= ICANON | ECHO | ISIG;
   t.c_oflag |= OPOST | ONLCR;
   RunOptions options;
-  options.env = {{"DISPLAY", x.name}, {"LSQLAB_SCREEN", "window"}, {"LSQLAB_FRAME_LOG", "1"}, {"LSQLAB_PNG_DIR", png_dir}};
+  options.env = {
+      {"DISPLAY", x.name}, {"LSQLAB_SCREEN", "window"}, {"LSQLAB_FRAME_LOG", "1"}, {"LSQLAB_PNG_DIR", png_dir}};
   options.unset_env = {"SDL_VIDEODRIVER"};
   options.work_dir = dir;
   options.on_pty = true;
