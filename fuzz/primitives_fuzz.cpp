@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   platform_settings.screen = ScreenKind::png;
   platform_settings.png_dir = ".";
-  for (int16_t hercules : {0, 1}) {
+  for (const int16_t hercules : {int16_t{0}, int16_t{1}}) {
     platform_settings.hercules = hercules;
     graph_open();
     opened[hercules] = graph_state;
