@@ -7,9 +7,7 @@
 #include <libdeflate.h>
 #include <png.h>
 
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -104,48 +102,6 @@ void BM_page_indices(benchmark::State& state, int16_t hercules)
 
 // ---- PNG encoding in memory ----
 
-constexpr uint32_t EGA_ROW_BYTES = 80;
-constexpr uint32_t HERC_ROW_BYTES = 90;
-constexpr uint32_t HERC_BANK_BYTES = 0x2000;
-
-// Byte b of a plane spread to bit 0 of nibble i (counted from the top) for its pixel i.
-constexpr std::array<uint32_t, 256> make_nibble_spread()
-{
-  std::array<uint32_t, 256> table{};
-  for (uint32_t b = 0; b < 256; ++b)
-    for (uint32_t i = 0; i < 8; ++i)
-      table[b] |= ((b >> (7 - i)) & 1) << (28 - 4 * i);
-  return table;
-}
-constexpr std::array<uint32_t, 256> nibble_spread = make_nibble_spread();
-
-// EGA row y packed at depth 4 from the four planes (first pixel in the high nibble), as
-// the picture file's writer packs it.
-const uint8_t* ega_row(void*, uint32_t y, uint8_t* scratch)
-{
-  // The plane addresses held in locals: stores into scratch could otherwise alias them.
-  const uint32_t row = y * EGA_ROW_BYTES;
-  const uint8_t* plane0 = video.ega_planes[0] + row;
-  const uint8_t* plane1 = video.ega_planes[1] + row;
-  const uint8_t* plane2 = video.ega_planes[2] + row;
-  const uint8_t* plane3 = video.ega_planes[3] + row;
-  for (uint32_t column = 0; column < EGA_ROW_BYTES; ++column) {
-    const uint32_t packed = nibble_spread[plane0[column]] | nibble_spread[plane1[column]] << 1 |
-                            nibble_spread[plane2[column]] << 2 | nibble_spread[plane3[column]] << 3;
-    const uint32_t first_pixels_first = __builtin_bswap32(packed);
-    std::memcpy(scratch + 4 * column, &first_pixels_first, 4);
-  }
-  return scratch;
-}
-
-// Hercules rows are already packed at depth 1, in four interleaved banks.
-const uint8_t* herc_row(void*, uint32_t y, uint8_t*)
-{
-  return video.herc_memory + (y % 4) * HERC_BANK_BYTES + (y / 4) * HERC_ROW_BYTES;
-}
-
-PngRowSource page_rows(int16_t hercules) { return hercules ? herc_row : ega_row; }
-
 // The drawn page (page 2, both curves) and its picture in the form asked for.
 PngPicture drawn_page(int16_t hercules, int16_t display)
 {
@@ -164,7 +120,7 @@ std::vector<uint8_t> filtered_rows(const PngPicture& p)
   std::vector<uint8_t> rows(size_t{row_bytes} * p.height * p.scale_y, 0);
   uint8_t scratch[PNG_SOURCE_ROW_BYTES_MAX];
   for (uint32_t y = 0; y < p.height; ++y) {
-    const uint8_t* source = page_rows(p.depth == 1)(nullptr, y, scratch);
+    const uint8_t* source = page_png_rows(p.depth == 1)(nullptr, y, scratch);
     for (uint32_t copy = 0; copy < p.scale_y; ++copy) {
       uint8_t* out = rows.data() + size_t{row_bytes} * (y * p.scale_y + copy) + 1;
       for (uint32_t x = 0; x < width; ++x) {
@@ -191,7 +147,7 @@ void BM_png_encoder(benchmark::State& state, int16_t hercules, int16_t display)
   std::vector<uint8_t> out(png_encoded_size_max(picture));
   size_t length = 0;
   for (auto _ : state) {
-    length = png_encode(picture, page_rows(hercules), nullptr, out.data());
+    length = png_encode(picture, page_png_rows(hercules), nullptr, out.data());
     benchmark::DoNotOptimize(out.data());
   }
   if (length == 0)

@@ -94,11 +94,13 @@ bool put_page_png(int fd, const void* content)
     return false;
   }
   const PngPicture picture = page_png_picture(hercules, platform_settings.png_display);
-  const size_t length = png_encode(picture, hercules ? herc_png_row : ega_png_row, nullptr, out);
+  const size_t length = png_encode(picture, page_png_rows(hercules), nullptr, out);
   return write_whole(fd, out, length);
 }
 
 }  // namespace
+
+PngRowSource page_png_rows(int16_t hercules) { return hercules ? herc_png_row : ega_png_row; }
 
 void visible_page_indices(int16_t hercules, uint8_t* indices)
 {

@@ -3,6 +3,7 @@
 // (the screen's shape, or the frame buffer pixel for pixel).
 #pragma once
 
+#include "platform/png_encoder.h"
 #include "platform/video.h"
 
 #include <cstddef>
@@ -42,6 +43,10 @@ inline int16_t page_height(int16_t hercules) { return video_layout(hercules).hei
 // Fills indices (width × height, row after row) with the colour number of each pixel of
 // page 0: EGA 0–15 from the four planes, Hercules 0 or 1 from its interleaved banks.
 void visible_page_indices(int16_t hercules, uint8_t* indices);
+
+// The rows of page 0 as the encoder takes them: EGA packed at depth 4 from the four planes
+// into the scratch row, Hercules at depth 1 where they lie in its banks.
+PngRowSource page_png_rows(int16_t hercules);
 
 // Writes page 0 as dir/name in the current picture form through a temporary file
 // (platform/safe_file.h), so no half-written picture is ever left under the name. Returns 0,
