@@ -2,18 +2,6 @@
 # the SDL window and the PNG files, linked into lsqlab.js + lsqlab.wasm and laid out with the
 # page from web/ as one static folder, site/, in the build directory.
 
-# The font generator runs on the build machine under node, with node's file system.
-add_executable(fontgen tools/fontgen.cpp)
-target_link_options(fontgen PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0)
-set(GLYPH_TABLES ${CMAKE_CURRENT_BINARY_DIR}/generated/glyph_tables.cpp)
-file(GLOB GLYPH_SOURCES CONFIGURE_DEPENDS src/text/*.glyphs)
-add_custom_command(
-  OUTPUT ${GLYPH_TABLES}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
-  COMMAND node $<TARGET_FILE:fontgen> ${GLYPH_TABLES} ${GLYPH_SOURCES}
-  DEPENDS fontgen ${GLYPH_SOURCES}
-  COMMENT "Building the glyph tables from the font pictures")
-
 # The window and the picture-file backends, the run-time SDL loader and the PNG writer
 # give way to the browser canvas behind the same screen interface.
 file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*/*.cpp)
