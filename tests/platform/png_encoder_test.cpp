@@ -4,9 +4,7 @@
 // widths); the chunks' palette and pHYs; and the pictures it refuses.
 #include "platform/png_encoder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -207,16 +205,7 @@ TEST(PngEncoder, RefusesPicturesBeyondItsLimits)
 // Real plot pages drawn by the program's own page composition, read back as colour numbers.
 class PngEncoderPage : public ChartTest {
  protected:
-  void SetUp() override
-  {
-    ChartTest::SetUp();
-    // The page's key wait reads standard input: at its end a wait returns at once.
-    const int null_input = open("/dev/null", O_RDONLY);
-    dup2(null_input, 0);
-    close(null_input);
-  }
-
-  static Screen draw_plot_page(bool hercules)
+  static Screen drawn_page(bool hercules)
   {
     open_adapter(hercules);
     std::vector<double> g(161), f(161);
@@ -226,7 +215,7 @@ class PngEncoderPage : public ChartTest {
       f[i] = 0.12 + 0.26 * x - 0.016 * x * x;
     }
     constexpr auto label = cp866(" y = F");
-    plot_page(27, 0.0, 10.0, g.data(), f.data(), 160, "x", label.bytes, -1, 13, 12);
+    draw_plot_page(27, 0.0, 10.0, g.data(), f.data(), 160, "x", label.bytes, -1, 13, 12);
     return snap_screen();
   }
 };
@@ -245,7 +234,7 @@ TEST_F(PngEncoderPage, BothAdaptersInBothFormsDecodeToThePage)
                         {true, 1, 1440, 1044, 1, 1}};
   for (const Form& form : forms) {
     SCOPED_TRACE(std::string(form.hercules ? "hercules" : "ega") + (form.display ? " display" : " raw"));
-    const Screen page = draw_plot_page(form.hercules);
+    const Screen page = drawn_page(form.hercules);
     const PngPicture picture = page_png_picture(form.hercules, form.display);
     EXPECT_EQ(static_cast<int>(picture.width * picture.scale_x), form.width);
     EXPECT_EQ(static_cast<int>(picture.height * picture.scale_y), form.height);

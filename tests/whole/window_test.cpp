@@ -85,15 +85,20 @@ class WindowRunTest : public ::testing::Test {
     if (!dir.empty())
       remove_tree(dir);
   }
+  // Page 1 as a headless run in dir writes it, in the given picture form.
+  PagePicture headless_page1(const char* form)
+  {
+    RunOptions o;
+    o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSQLAB_PNG_FORM", form}};
+    o.work_dir = dir;
+    EXPECT_EQ(run_lsqlab(o).exit_code, 0);
+    return read_page_png(dir + "/lsqlab-page1.png", false);
+  }
 };
 
 TEST_F(WindowRunTest, ShowsPageOneAsThePngRunAndKeysLeadToTheNormalEnd)
 {
-  RunOptions o;
-  o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSQLAB_PNG_FORM", "raw"}};
-  o.work_dir = dir;
-  ASSERT_EQ(run_lsqlab(o).exit_code, 0);
-  const PagePicture page1 = read_page_png(dir + "/lsqlab-page1.png", false);
+  const PagePicture page1 = headless_page1("raw");
   ASSERT_TRUE(page1.ok);
 
   Process r = start_in_window(x, dir);
@@ -114,11 +119,7 @@ TEST_F(WindowRunTest, ShowsPageOneAsThePngRunAndKeysLeadToTheNormalEnd)
 // the run goes on to its normal end.
 TEST_F(WindowRunTest, ScreenshotKeySavesThePageAndTheWaitGoesOn)
 {
-  RunOptions o;
-  o.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}};
-  o.work_dir = dir;
-  ASSERT_EQ(run_lsqlab(o).exit_code, 0);
-  const PagePicture page1 = read_page_png(dir + "/lsqlab-page1.png", false);
+  const PagePicture page1 = headless_page1("display");  // the shots' form
   ASSERT_TRUE(page1.ok);
 
   const std::string shots = dir + "/shots";
