@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -178,23 +179,11 @@ bool xvfb_window_rect(const XvfbServer& server, unsigned long window, XvfbRect* 
     if (end == std::string::npos)
       end = out.size();
     const std::string line = out.substr(start, end - start);
-    int value = 0;
-    if (std::sscanf(line.c_str(), "X=%d", &value) == 1) {
-      rect->x = value;
-      ++found;
-    }
-    if (std::sscanf(line.c_str(), "Y=%d", &value) == 1) {
-      rect->y = value;
-      ++found;
-    }
-    if (std::sscanf(line.c_str(), "WIDTH=%d", &value) == 1) {
-      rect->width = value;
-      ++found;
-    }
-    if (std::sscanf(line.c_str(), "HEIGHT=%d", &value) == 1) {
-      rect->height = value;
-      ++found;
-    }
+    const std::pair<const char*, int*> fields[] = {
+        {"X=%d", &rect->x}, {"Y=%d", &rect->y}, {"WIDTH=%d", &rect->width}, {"HEIGHT=%d", &rect->height}};
+    for (const auto& [format, field] : fields)
+      if (std::sscanf(line.c_str(), format, field) == 1)
+        ++found;
     start = end + 1;
   }
   return found == 4;
