@@ -17,16 +17,8 @@
 namespace {
 
 // Byte b of a plane (8 pixels, bit 7 first) spread out: pixel i's bit moved to bit 0 of
-// byte i of a little-endian word (one index a byte), or to bit 0 of nibble i counted from
-// the top (two indices a byte, the first in the high nibble, as PNG packs depth 4).
-constexpr std::array<uint64_t, 256> make_byte_spread()
-{
-  std::array<uint64_t, 256> table{};
-  for (uint32_t b = 0; b < 256; ++b)
-    for (uint32_t i = 0; i < 8; ++i)
-      table[b] |= uint64_t{(b >> (7 - i)) & 1} << (8 * i);
-  return table;
-}
+// nibble i counted from the top (two indices a byte, the first in the high nibble, as PNG
+// packs depth 4).
 constexpr std::array<uint32_t, 256> make_nibble_spread()
 {
   std::array<uint32_t, 256> table{};
@@ -35,24 +27,17 @@ constexpr std::array<uint32_t, 256> make_nibble_spread()
       table[b] |= ((b >> (7 - i)) & 1) << (28 - 4 * i);
   return table;
 }
-constexpr std::array<uint64_t, 256> byte_spread = make_byte_spread();
 constexpr std::array<uint32_t, 256> nibble_spread = make_nibble_spread();
-static_assert(std::endian::native == std::endian::little, "byte_spread is laid out little-endian");
-
-// The start of row y of page 0 in the adapter's memory (in each plane, on EGA).
-uint32_t row_start(const VideoLayout& layout, uint32_t y)
-{
-  return page_start(layout, 0) + static_cast<uint32_t>(pixel_offset(layout, 0, static_cast<int>(y)));
-}
+static_assert(std::endian::native == std::endian::little, "the packed rows are byte-swapped from little-endian words");
 
 // Hercules rows already are PNG rows of depth 1: handed over where they lie.
-const uint8_t* herc_png_row(void*, uint32_t y, uint8_t*) { return video.herc_memory + row_start(HERC_LAYOUT, y); }
+const uint8_t* herc_png_row(void*, uint32_t y, uint8_t*) { return video.herc_memory + page0_row_start(HERC_LAYOUT, y); }
 
 // EGA row y as a PNG row of depth 4: 8 pixels from the four planes give 4 bytes.
 const uint8_t* ega_png_row(void*, uint32_t y, uint8_t* scratch)
 {
   // The plane addresses held in locals: stores into scratch could otherwise alias them.
-  const uint32_t row = row_start(EGA_LAYOUT, y);
+  const uint32_t row = page0_row_start(EGA_LAYOUT, y);
   const uint8_t* plane0 = video.ega_planes[0] + row;
   const uint8_t* plane1 = video.ega_planes[1] + row;
   const uint8_t* plane2 = video.ega_planes[2] + row;
@@ -101,23 +86,6 @@ bool put_page_png(int fd, const void* content)
 }  // namespace
 
 PngRowSource page_png_rows(int16_t hercules) { return hercules ? herc_png_row : ega_png_row; }
-
-void visible_page_indices(int16_t hercules, uint8_t* indices)
-{
-  const VideoLayout& layout = video_layout(hercules);
-  for (uint32_t y = 0; y < static_cast<uint32_t>(layout.height); ++y) {
-    uint8_t* out = indices + y * static_cast<uint32_t>(layout.width);
-    const uint32_t row = row_start(layout, y);
-    for (uint32_t column = 0; column < layout.bytes_per_row; ++column, out += 8) {
-      const uint32_t at = row + column;
-      const uint64_t eight =
-          hercules ? byte_spread[video.herc_memory[at]]
-                   : byte_spread[video.ega_planes[0][at]] | byte_spread[video.ega_planes[1][at]] << 1 |
-                         byte_spread[video.ega_planes[2][at]] << 2 | byte_spread[video.ega_planes[3][at]] << 3;
-      std::memcpy(out, &eight, 8);
-    }
-  }
-}
 
 int write_page_png(const char* dir, const char* name, int16_t hercules)
 {

@@ -3,8 +3,7 @@
 // the page.
 #include "platform/screen_backend.h"
 
-#include "platform/png_writer.h"
-#include "platform/video.h"
+#include "platform/visible_page.h"
 #include "platform/web_io.h"
 
 extern "C" {
@@ -18,6 +17,7 @@ constexpr uint32_t OPAQUE = 0xFF000000u;
 
 struct CanvasState {
   int16_t hercules = 0;                   // adapter of the open canvas
+  uint8_t indices[PAGE_PIXELS_MAX] = {};  // the page as colour numbers
   uint32_t pixels[PAGE_PIXELS_MAX] = {};  // the page as canvas pixels: R, G, B, A in memory order
 };
 
@@ -25,19 +25,6 @@ CanvasState canvas;
 
 // 0xRRGGBB as the canvas lays out one pixel in memory (bytes R, G, B, A).
 uint32_t canvas_pixel(uint32_t rgb) { return OPAQUE | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
-
-// Colour number of pixel (x, y) of page 0, from its bit in each plane.
-int page_colour(const VideoLayout& l, int x, int y)
-{
-  const int at = pixel_offset(l, x, y);
-  const uint8_t bit = pixel_bit(x);
-  if (canvas.hercules)
-    return (video.herc_memory[at] & bit) ? 1 : 0;
-  int colour = 0;
-  for (int plane = 0; plane < l.planes; ++plane)
-    colour |= ((video.ega_planes[plane][at] & bit) ? 1 : 0) << plane;
-  return colour;
-}
 
 }  // namespace
 
@@ -53,9 +40,9 @@ void canvas_present()
   uint32_t colours[16];
   for (int i = 0; i < (canvas.hercules ? 2 : 16); ++i)
     colours[i] = canvas_pixel(canvas.hercules ? herc_palette_rgb[i] : ega_palette_rgb[i]);
-  for (int y = 0; y < l.height; ++y)
-    for (int x = 0; x < l.width; ++x)
-      canvas.pixels[y * l.width + x] = colours[page_colour(l, x, y)];
+  visible_page_indices(canvas.hercules, canvas.indices);
+  for (int i = 0; i < l.width * l.height; ++i)
+    canvas.pixels[i] = colours[canvas.indices[i]];
   lsqlab_web_show_page(canvas.pixels, l.width, l.height);
 }
 
