@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages lsqlab needs; runs apt-get only for what is missing.
 # Default: what building and running need. --test adds what the tests, fuzzing,
-# benchmarks and packaging need (used by scripts/test.sh and CI).
+# benchmarks and packaging need (used by scripts/test.sh and CI); --web what the browser
+# build needs (used by scripts/web.sh).
 set -euo pipefail
 
 packages=(
@@ -18,10 +19,12 @@ if [ "${1:-}" = "--test" ]; then
     git                              # the commit that --version shows
     dpkg-dev file                    # cpack -G DEB with dpkg-shlibdeps
     man-db desktop-file-utils        # the install test: man -l, desktop-file-validate
-    emscripten chromium              # the browser build and its tests in headless Chromium
+    emscripten python3 chromium      # the browser build (web.sh) and its tests in headless Chromium
   )
+elif [ "${1:-}" = "--web" ]; then
+  packages+=(emscripten python3)     # the browser build, and a server for its folder
 elif [ $# -gt 0 ]; then
-  echo "usage: scripts/install-deps.sh [--test]" >&2
+  echo "usage: scripts/install-deps.sh [--test | --web]" >&2
   exit 2
 fi
 
