@@ -6,4 +6,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DLSQLAB_TESTS=OFF >/dev/null
 cmake --build "$root/build" --target lsqlab -j "$(nproc)"
-exec "$root/build/lsqlab" "$@"
+exec "$root/build/bin/lsqlab" "$@"

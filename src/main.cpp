@@ -1,11 +1,16 @@
-// Entry point: answers the command line, reads the platform settings, then runs the program.
+// Entry point: answers the command line, reads the platform settings, hands a run that wants
+// a window to the window program, then runs the program (headless, or when the hand-over failed).
 #include "app/driver.h"
 #include "platform/command_line.h"
+#include "platform/screen.h"
 #include "platform/settings.h"
+#include "platform/window_program.h"
 
 int main(int argc, char** argv)
 {
   handle_command_line(argc, argv);
   platform_start();
+  if (window_wanted())
+    hand_over_to_window_program(argv);
   lsqlab_main();
 }

@@ -4,6 +4,7 @@
 // through the window or the PNG pages. Prints "open <result>" after opening.
 #include "platform/console.h"
 #include "platform/screen.h"
+#include "platform/screen_backend.h"
 #include "platform/settings.h"
 #include "platform/video.h"
 
@@ -33,6 +34,7 @@ void fill_pattern(int16_t hercules)
 
 int main(int argc, char** argv)
 {
+  window_backend = &sdl_window;
   platform_start();
   const int count = argc > 1 ? std::atoi(argv[1]) : 1;
   if (argc > 2 && std::strcmp(argv[2], "screen") == 0) {

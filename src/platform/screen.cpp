@@ -7,8 +7,11 @@
 #include "platform/screen_backend.h"
 #include "platform/settings.h"
 
+#include "platform/window_program.h"
+
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -32,6 +35,26 @@ ScreenState screen;
 
 }  // namespace
 
+const WindowBackend* window_backend = nullptr;
+
+bool environment_has_value(const char* name)
+{
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+bool window_display_named()
+{
+  return environment_has_value("DISPLAY") || environment_has_value("WAYLAND_DISPLAY") ||
+         environment_has_value("SDL_VIDEODRIVER");
+}
+
+bool window_wanted()
+{
+  const ScreenKind kind = platform_settings.screen;
+  return !IN_BROWSER && (kind == ScreenKind::window || (kind == ScreenKind::automatic && window_display_named()));
+}
+
 void screen_note_failure(const char* format, ...)
 {
   va_list args;
@@ -45,9 +68,7 @@ int screen_prepare_pictures()
   if constexpr (IN_BROWSER) {
     return 0;  // the canvas needs no directory
   } else {
-    const ScreenKind kind = platform_settings.screen;
-    const bool pictures_only = kind == ScreenKind::png || (kind == ScreenKind::automatic && !window_display_named());
-    return pictures_only ? pictures_directory_error(platform_settings.png_dir) : 0;
+    return window_wanted() ? 0 : pictures_directory_error(platform_settings.png_dir);
   }
 }
 
@@ -62,7 +83,10 @@ int16_t screen_open(int16_t hercules)
     screen.backend = Backend::canvas;
   } else {
     const ScreenKind kind = platform_settings.screen;
-    if (kind != ScreenKind::png && window_open(screen.hercules, screen.pages_shown + 1)) {
+    // The window of this program's own; without one, the hand-over to the window program failed.
+    if (kind != ScreenKind::png && !window_backend) {
+      screen_note_failure("%s", window_program_failure());
+    } else if (kind != ScreenKind::png && window_backend->open(screen.hercules, screen.pages_shown + 1)) {
       screen.backend = Backend::window;
       return grOk;
     }
@@ -85,7 +109,7 @@ void screen_close()
       canvas_close();
   } else {
     if (screen.backend == Backend::window)
-      window_close();
+      window_backend->close();
   }
   screen.backend = Backend::none;
 }
@@ -102,7 +126,7 @@ PageShown screen_present()
   } else {
     if (screen.backend == Backend::pictures)
       return pictures_present(screen.hercules, screen.pages_shown);
-    window_present(screen.pages_shown);
+    window_backend->present(screen.pages_shown);
   }
   return {};
 }
@@ -112,5 +136,5 @@ int screen_wait_key()
   if constexpr (IN_BROWSER)
     return canvas_wait_key();
   else
-    return screen.backend == Backend::window ? window_wait_key() : pictures_wait_key();
+    return screen.backend == Backend::window ? window_backend->wait_key() : pictures_wait_key();
 }

@@ -12,6 +12,9 @@ struct PageShown {
   const char* output = "";
 };
 
+// True when the settings ask for a window: window mode, or auto mode with a display named.
+bool window_wanted();
+
 // Makes the picture directory ready when the run will write pictures without trying a window
 // (png mode, or auto mode with no display named): creates it with its parents when missing.
 // Returns 0, or the errno saying why it cannot take the pictures. Called once at start-up.

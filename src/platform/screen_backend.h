@@ -10,14 +10,24 @@
 // Notes why opening failed, for screen_failure.
 void screen_note_failure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The window. True when a display is named in the environment (DISPLAY, WAYLAND_DISPLAY or
-// SDL_VIDEODRIVER); window_open is false, with the failure noted, when no window can be had.
-// page_number counts the pages presented, from 1, for the title.
+// An environment variable with a value; set but empty counts as unset, as SDL takes it.
+bool environment_has_value(const char* name);
+
+// True when a display is named in the environment (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER).
 bool window_display_named();
-bool window_open(int16_t hercules, uint32_t page_number);
-void window_present(uint32_t page_number);
-int window_wait_key();
-void window_close();
+
+// The window, reached through window_backend: set by the programs that link the SDL window
+// in (lsqlab-window, the tools and tests that open one), null in lsqlab itself, which hands
+// a windowed run to lsqlab-window at start. open is false, with the failure noted, when no
+// window can be had; page_number counts the pages presented, from 1, for the title.
+struct WindowBackend {
+  bool (*open)(int16_t hercules, uint32_t page_number);
+  void (*present)(uint32_t page_number);
+  int (*wait_key)();
+  void (*close)();
+};
+extern const WindowBackend* window_backend;
+extern const WindowBackend sdl_window;  // screen_window.cpp
 
 // The picture files in dir: 0 when they can be written there (the directory made when
 // missing), else the errno. A present writes lsqlab-page<page_number>.png.

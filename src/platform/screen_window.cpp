@@ -90,20 +90,13 @@ void destroy_window()
   sdl.QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-// An environment variable with a value; set but empty counts as unset, as SDL takes it.
-bool has_value(const char* name)
-{
-  const char* value = std::getenv(name);
-  return value && *value;
-}
-
 // SDL falls back to drivers that draw nowhere when no display is reachable; those count as
 // a display only when asked for by name (SDL_VIDEODRIVER).
 bool shows_on_a_display()
 {
   const char* driver = sdl.GetCurrentVideoDriver();
   const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-  return !invisible || has_value("SDL_VIDEODRIVER");
+  return !invisible || environment_has_value("SDL_VIDEODRIVER");
 }
 
 // SDL's X11 driver converts a title through the C library's character type, which this
@@ -348,13 +341,6 @@ int key_from_event(const SDL_Event& event)
   }
 }
 
-}  // namespace
-
-bool window_display_named()
-{
-  return has_value("DISPLAY") || has_value("WAYLAND_DISPLAY") || has_value("SDL_VIDEODRIVER");
-}
-
 bool window_open(int16_t hercules, uint32_t page_number)
 {
   // Without a display to name, probing SDL's drivers only prints their complaints.
@@ -375,14 +361,14 @@ bool window_open(int16_t hercules, uint32_t page_number)
   }
   watch_display_connection();  // from here on, as creating the window may already lose it
   if (!shows_on_a_display()) {
-    const char* display = has_value("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+    const char* display = environment_has_value("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
     screen_note_failure("no display: SDL could not open %s, only its invisible %s driver started",
                         display ? display : "one", sdl.GetCurrentVideoDriver());
     sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   win.hercules = hercules;
-  win.log_frames = has_value("LSQLAB_FRAME_LOG") ? 1 : 0;
+  win.log_frames = environment_has_value("LSQLAB_FRAME_LOG") ? 1 : 0;
   win.frames = 0;
   if (!create_window(page_number))
     return false;
@@ -428,3 +414,7 @@ void window_close()
   sdl.Quit();
   win.fullscreen = 0;
 }
+
+}  // namespace
+
+const WindowBackend sdl_window = {window_open, window_present, window_wait_key, window_close};

@@ -13,12 +13,7 @@
 
 namespace {
 
-// The generator is built next to the lsqlab executable.
-std::string fontgen_path()
-{
-  const std::string exe = LSQLAB_EXE;
-  return exe.substr(0, exe.rfind('/') + 1) + "fontgen";
-}
+std::string fontgen_path() { return FONTGEN_EXE; }
 
 // One glyph picture: a header and its rows, blank unless given.
 std::string picture(int number, int width, std::vector<std::string> rows = {})

@@ -10,12 +10,7 @@
 
 namespace {
 
-// The tool is built beside the program, in the tools folder of the build tree.
-std::string demo_path()
-{
-  const std::string exe = LSQLAB_EXE;
-  return exe.substr(0, exe.rfind('/')) + "/tools/graphics_demo";
-}
+std::string demo_path() { return GRAPHICS_DEMO_EXE; }
 
 // The standard EGA colours 0-15.
 constexpr uint32_t EGA_RGB[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,

@@ -15,6 +15,7 @@
 #include "platform/graphics_kernel.h"
 #include "platform/farheap.h"
 #include "platform/screen.h"
+#include "platform/screen_backend.h"
 #include "platform/settings.h"
 #include "platform/video.h"
 #include "process.h"
@@ -206,6 +207,7 @@ TEST(GraphOpenFailure, ErrorLineAndExitCodeOne)
         {
           ::unsetenv("DISPLAY");
           ::setenv("SDL_VIDEODRIVER", "x11", 1);  // no fallback to an invisible window
+          window_backend = &sdl_window;
           platform_settings.screen = c.screen;
           platform_settings.png_dir = c.png_dir;
           open_with_output_to(out);

@@ -1,13 +1,9 @@
-// The key probe of tools/ (built beside lsqlab): prints every getch code on its own line.
+// The key probe of tools/: prints every getch code on its own line.
 #pragma once
 
-#include <filesystem>
 #include <string>
 
-inline std::string key_probe_path()
-{
-  return (std::filesystem::path(LSQLAB_EXE).parent_path() / "tools" / "key_probe").string();
-}
+inline std::string key_probe_path() { return KEY_PROBE_EXE; }
 
 // The probe's EGA test pattern colour and Hercules lit pixels.
 inline int probe_ega_colour(int x, int y) { return (x / 3 + y / 5) % 16; }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "png_read.h"
 #include "process.h"
@@ -54,6 +56,52 @@ TEST(Install, PutsTheProgramWhereItRuns)
   const RunResult run = run_program(exe, options);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, run_lsqlab(options).out);
+}
+
+// The installed lsqlab hands a run that wants a window to the window program installed with
+// it (only that one says the display is missing); copied alone it has no window: window mode
+// ends at the first plot page with code 1 and why, auto mode writes the pictures instead.
+TEST(Install, WindowRunsGoToTheWindowProgramInstalledBeside)
+{
+  ASSERT_EQ(installed().run.exit_code, 0);
+  ASSERT_TRUE(have_program(installed_path("libexec/lsqlab/lsqlab-window").c_str()));
+  const std::string alone = make_temp_dir();
+  ASSERT_EQ(shell("cp '" + installed_path("bin/lsqlab") + "' '" + alone + "/lsqlab'").exit_code, 0);
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::pair<std::string, std::string>> env;
+    int exit_code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"installed, window mode",
+       installed_path("bin/lsqlab"),
+       {{"LSQLAB_SCREEN", "window"}},
+       1,
+       "lsqlab: cannot start graphics: no display: DISPLAY and WAYLAND_DISPLAY are not set\n"},
+      {"alone, window mode",
+       alone + "/lsqlab",
+       {{"LSQLAB_SCREEN", "window"}},
+       1,
+       "lsqlab: cannot start graphics: the window program " + alone +
+           "/../libexec/lsqlab/lsqlab-window cannot be started: No such file or directory\n"},
+      {"alone, auto mode with a display",
+       alone + "/lsqlab",
+       {{"DISPLAY", ":1"}},
+       0,
+       "lsqlab: page written to ./lsqlab-page1.png\nlsqlab: page written to ./lsqlab-page2.png\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.env = c.env;
+    options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    options.work_dir = make_temp_dir();
+    const RunResult run = run_program(c.program, options);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err, c.err);
+  }
 }
 
 TEST(Install, ManPageHasItsSectionsAndEveryVariable)

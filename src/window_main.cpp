@@ -1,0 +1,14 @@
+// Entry point of lsqlab-window: lsqlab with the SDL window linked in, to which lsqlab hands
+// the runs that want a window. Run directly, it is the same program with its own window.
+#include "app/driver.h"
+#include "platform/command_line.h"
+#include "platform/screen_backend.h"
+#include "platform/settings.h"
+
+int main(int argc, char** argv)
+{
+  window_backend = &sdl_window;
+  handle_command_line(argc, argv);
+  platform_start();
+  lsqlab_main();
+}
