@@ -6,7 +6,6 @@
 #include "platform/graphics_kernel.h"
 #include "platform/screen_backend.h"
 #include "platform/settings.h"
-
 #include "platform/window_program.h"
 
 #include <cstdarg>
@@ -84,11 +83,13 @@ int16_t screen_open(int16_t hercules)
   } else {
     const ScreenKind kind = platform_settings.screen;
     // The window of this program's own; without one, the hand-over to the window program failed.
-    if (kind != ScreenKind::png && !window_backend) {
-      screen_note_failure("%s", window_program_failure());
-    } else if (kind != ScreenKind::png && window_backend->open(screen.hercules, screen.pages_shown + 1)) {
-      screen.backend = Backend::window;
-      return grOk;
+    if (kind != ScreenKind::png) {
+      if (!window_backend) {
+        screen_note_failure("%s", window_program_failure());
+      } else if (window_backend->open(screen.hercules, screen.pages_shown + 1)) {
+        screen.backend = Backend::window;
+        return grOk;
+      }
     }
     if (kind == ScreenKind::window)
       return grNoDisplay;
