@@ -55,6 +55,14 @@ int finish(Process& r, int timeout_ms)
   return end_signal(r) ? -100 - end_signal(r) : exit_code(r);
 }
 
+// Whether the pty's line modes (canonical input, echo, signals) are as before the run.
+bool terminal_modes_restored(const Process& r)
+{
+  termios after{};
+  constexpr tcflag_t modes = ICANON | ECHO | ISIG;
+  return tcgetattr(r.slave, &after) == 0 && (after.c_lflag & modes) == (r.before.c_lflag & modes);
+}
+
 // The window's frame checked against the page (sharp scaling, the default).
 FrameCheck window_frame_check(const XvfbServer& x, unsigned long window, const PagePicture& page)
 {
@@ -94,6 +102,13 @@ class WindowRunTest : public ::testing::Test {
     EXPECT_EQ(run_lsqlab(o).exit_code, 0);
     return read_page_png(dir + "/lsqlab-page1.png", false);
   }
+  // Page 1 at its key wait in the window (its second frame drawn): the window, 0 when the
+  // window or the frame did not come.
+  unsigned long page_one_window(Process* r)
+  {
+    const unsigned long window = xvfb_find_window(x, title_pattern(1), 15000);
+    return window && wait_for_text(r, "lsqlab: frame 2 drawn") ? window : 0;
+  }
 };
 
 TEST_F(WindowRunTest, ShowsPageOneAsThePngRunAndKeysLeadToTheNormalEnd)
@@ -102,9 +117,8 @@ TEST_F(WindowRunTest, ShowsPageOneAsThePngRunAndKeysLeadToTheNormalEnd)
   ASSERT_TRUE(page1.ok);
 
   Process r = start_in_window(x, dir);
-  const unsigned long window = xvfb_find_window(x, title_pattern(1), 15000);
-  ASSERT_NE(window, 0u);
-  ASSERT_TRUE(wait_for_text(&r, "lsqlab: frame 2 drawn")) << r.output;  // page 1 at its wait
+  const unsigned long window = page_one_window(&r);
+  ASSERT_NE(window, 0u) << r.output;
   const FrameCheck check = window_frame_check(x, window, page1);
   EXPECT_EQ(check.wrong, 0) << "page pixels not shown as in the PNG: " << check.first;
   EXPECT_TRUE(xvfb_send_keys(x, window, "Return"));
@@ -128,9 +142,8 @@ TEST_F(WindowRunTest, ScreenshotKeySavesThePageAndTheWaitGoesOn)
   ASSERT_NE(taken, nullptr);
   std::fclose(taken);
   Process r = start_in_window(x, dir, shots);
-  const unsigned long window = xvfb_find_window(x, title_pattern(1), 15000);
-  ASSERT_NE(window, 0u);
-  ASSERT_TRUE(wait_for_text(&r, "lsqlab: frame 2 drawn")) << r.output;
+  const unsigned long window = page_one_window(&r);
+  ASSERT_NE(window, 0u) << r.output;
   ASSERT_TRUE(xvfb_send_keys(x, window, "F12"));
   ASSERT_TRUE(wait_for_text(&r, "lsqlab: picture saved as " + shots + "/lsqlab-shot-2.png\r\n")) << r.output;
   ASSERT_TRUE(xvfb_send_keys(x, window, "Print"));
@@ -154,9 +167,8 @@ TEST_F(WindowRunTest, ScreenshotThatCannotBeWrittenIsOneLineAndTheRunGoesOn)
   ASSERT_NE(file, nullptr);
   std::fclose(file);
   Process r = start_in_window(x, dir, not_a_dir);
-  const unsigned long window = xvfb_find_window(x, title_pattern(1), 15000);
-  ASSERT_NE(window, 0u);
-  ASSERT_TRUE(wait_for_text(&r, "lsqlab: frame 2 drawn")) << r.output;
+  const unsigned long window = page_one_window(&r);
+  ASSERT_NE(window, 0u) << r.output;
   ASSERT_TRUE(xvfb_send_keys(x, window, "F12"));
   ASSERT_TRUE(wait_for_text(&r, "lsqlab: cannot write " + not_a_dir + "/")) << r.output;
   ASSERT_TRUE(wait_for_text(&r, ": Not a directory\r\n")) << r.output;
@@ -170,14 +182,11 @@ TEST_F(WindowRunTest, ScreenshotThatCannotBeWrittenIsOneLineAndTheRunGoesOn)
 TEST_F(WindowRunTest, CtrlCAtPageOneEndsWithCodeFiveAndTheTerminalRestored)
 {
   Process r = start_in_window(x, dir);
-  const unsigned long window = xvfb_find_window(x, title_pattern(1), 15000);
-  ASSERT_NE(window, 0u);
-  ASSERT_TRUE(wait_for_text(&r, "lsqlab: frame 2 drawn")) << r.output;
+  const unsigned long window = page_one_window(&r);
+  ASSERT_NE(window, 0u) << r.output;
   EXPECT_TRUE(xvfb_send_keys(x, window, "ctrl+c"));
   EXPECT_EQ(finish(r, 10000), 5);
-  termios after{};
-  ASSERT_EQ(tcgetattr(r.slave, &after), 0);
-  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), r.before.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_TRUE(terminal_modes_restored(r));
   close_terminal(&r);
 }
 
@@ -195,9 +204,7 @@ TEST_F(WindowRunTest, LostDisplayEndsWithCodeOneOneLineAndTheTerminalRestored)
   const size_t at = output.find("lsqlab: lost");
   EXPECT_EQ(output.substr(at == std::string::npos ? 0 : at), line) << output;  // the one line, last
   EXPECT_EQ(output.find("XIO"), std::string::npos) << output;
-  termios after{};
-  ASSERT_EQ(tcgetattr(r.slave, &after), 0);
-  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), r.before.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_TRUE(terminal_modes_restored(r));
   close_terminal(&r);
 }
 
