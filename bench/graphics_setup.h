@@ -7,8 +7,8 @@
 #include <string>
 
 #include "graphics/graph.h"
-#include "platform/farheap.h"
-#include "platform/settings.h"
+#include "platform/pc/farheap.h"
+#include "platform/host/settings.h"
 
 // The benchmark program's one temporary folder for the pictures: made at first use under
 // $TMPDIR (or /tmp) and removed with all it holds when the program ends.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "graphics_setup.h"
-#include "platform/cp866.h"
+#include "platform/hardware/cp866.h"
 #include "text/font.h"
 #include "text/markup.h"
 

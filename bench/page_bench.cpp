@@ -19,12 +19,12 @@
 #include "graphics/graph.h"
 #include "graphics_setup.h"
 #include "numeric/least_squares.h"
-#include "platform/graphics_kernel.h"
-#include "platform/cp866.h"
-#include "platform/png_encoder.h"
-#include "platform/png_writer.h"
-#include "platform/settings.h"
-#include "platform/video.h"
+#include "platform/pc/graphics_kernel.h"
+#include "platform/hardware/cp866.h"
+#include "platform/picture/png_encoder.h"
+#include "platform/picture/page_png.h"
+#include "platform/host/settings.h"
+#include "platform/hardware/video.h"
 
 namespace {
 

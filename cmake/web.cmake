@@ -2,27 +2,23 @@
 # the SDL window and the PNG files, linked into lsqlab.js + lsqlab.wasm and laid out with the
 # page from web/ as one static folder, site/, in the build directory.
 
-# The window and the picture-file backends, the run-time SDL loader and the PNG writer
-# give way to the browser canvas behind the same screen interface.
-file(GLOB CORE_SOURCES CONFIGURE_DEPENDS src/*/*.cpp)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "/platform/(screen_window|screen_png|sdl_api|png_writer|png_encoder)\\.cpp$")
-add_library(lsqlab_core STATIC ${CORE_SOURCES} ${GLYPH_TABLES})
+# The browser canvas takes the place of the window and the picture files behind the same
+# screen interface (cmake/sources.cmake).
+add_library(lsqlab_core STATIC ${LSQLAB_CORE_SOURCES} ${LSQLAB_BROWSER_SCREEN_SOURCES} ${GLYPH_TABLES})
 target_include_directories(lsqlab_core PUBLIC src)
 
 set(SITE_DIR ${CMAKE_CURRENT_BINARY_DIR}/site)
-set(WEB_LIBRARY ${PROJECT_SOURCE_DIR}/src/platform/web_library.js)
-set(WEB_PRE ${PROJECT_SOURCE_DIR}/src/platform/web_pre.js)
 add_executable(lsqlab src/main.cpp)
 target_link_libraries(lsqlab PRIVATE lsqlab_core)
 set_target_properties(lsqlab PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR}
-                      LINK_DEPENDS "${WEB_LIBRARY};${WEB_PRE}")
+                      LINK_DEPENDS "${LSQLAB_WEB_LIBRARY};${LSQLAB_WEB_PRE}")
 # Asyncify only along the calls from main down to the key wait (no call through a pointer
 # leads there), so the rest of the module stays as the compiler made it: small and fast.
 target_link_options(lsqlab PRIVATE
   -sENVIRONMENT=web -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=[lsqlab_web_key]"
   -sASYNCIFY_IGNORE_INDIRECT=1
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=1
-  --js-library ${WEB_LIBRARY} --pre-js ${WEB_PRE})
+  --js-library ${LSQLAB_WEB_LIBRARY} --pre-js ${LSQLAB_WEB_PRE})
 
 file(GLOB PAGE_FILES CONFIGURE_DEPENDS web/*)
 add_custom_target(web_page ALL

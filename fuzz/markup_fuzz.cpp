@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "graphics/graph.h"
-#include "platform/settings.h"
-#include "platform/video.h"
+#include "platform/host/settings.h"
+#include "platform/hardware/video.h"
 #include "text/markup.h"
 
 namespace {

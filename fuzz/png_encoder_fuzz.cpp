@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/png_encoder.h"
+#include "platform/picture/png_encoder.h"
 
 namespace {
 

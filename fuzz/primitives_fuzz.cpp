@@ -11,8 +11,8 @@
 #include "graphics/graph.h"
 #include "graphics/primitives.h"
 #include "pixel_model.h"
-#include "platform/settings.h"
-#include "platform/video.h"
+#include "platform/host/settings.h"
+#include "platform/hardware/video.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 // Entry point of lsqlab-window: lsqlab with the SDL window linked in, to which lsqlab hands
 // the runs that want a window. Run directly, it is the same program with its own window.
 #include "app/driver.h"
-#include "platform/command_line.h"
-#include "platform/screen_backend.h"
-#include "platform/settings.h"
+#include "platform/host/command_line.h"
+#include "platform/screen/screen_backend.h"
+#include "platform/host/settings.h"
+#include "platform/pc/startup.h"
 
 int main(int argc, char** argv)
 {

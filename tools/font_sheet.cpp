@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp866.h"
+#include "platform/hardware/cp866.h"
 #include "text/font.h"
 
 namespace {

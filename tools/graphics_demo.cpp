@@ -6,7 +6,8 @@
 
 #include "graphics/graph.h"
 #include "graphics/primitives.h"
-#include "platform/settings.h"
+#include "platform/host/settings.h"
+#include "platform/pc/startup.h"
 #include "runtime/termination.h"
 
 namespace {

@@ -2,11 +2,12 @@
 // "key_probe N" reads N codes from the console; "key_probe N screen" first fills page 0 with
 // the test pattern and opens the screen for the adapter of LSQLAB_ADAPTER, so the codes come
 // through the window or the PNG pages. Prints "open <result>" after opening.
-#include "platform/console.h"
-#include "platform/screen.h"
-#include "platform/screen_backend.h"
-#include "platform/settings.h"
-#include "platform/video.h"
+#include "platform/pc/console.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/screen_backend.h"
+#include "platform/host/settings.h"
+#include "platform/pc/startup.h"
+#include "platform/hardware/video.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
   const int count = argc > 1 ? std::atoi(argv[1]) : 1;
   if (argc > 2 && std::strcmp(argv[2], "screen") == 0) {
     fill_pattern(platform_settings.hercules);
-    std::printf("open %d\n", screen_open(platform_settings.hercules));
+    std::printf("open %d\n", static_cast<int>(screen_open(platform_settings.hercules)));
   }
   std::printf("ready\n");
   for (int i = 0; i < count; ++i)

@@ -6,9 +6,9 @@
 #include "chart/plot.h"
 #include "numeric/interpolation.h"
 #include "numeric/least_squares.h"
-#include "platform/console.h"
-#include "platform/cp866.h"
-#include "platform/farheap.h"
+#include "platform/pc/console.h"
+#include "platform/hardware/cp866.h"
+#include "platform/pc/farheap.h"
 #include "runtime/alloc.h"
 #include "runtime/termination.h"
 

@@ -8,7 +8,7 @@
 #include "chart/trace.h"
 #include "graphics/graph.h"
 #include "graphics/primitives.h"
-#include "platform/graphics_kernel.h"
+#include "platform/pc/graphics_kernel.h"
 #include "runtime/termination.h"
 #include "text/output.h"
 

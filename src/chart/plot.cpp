@@ -7,8 +7,8 @@
 #include "chart/nice_scale.h"
 #include "graphics/graph.h"
 #include "graphics/primitives.h"
-#include "platform/cp866.h"
-#include "platform/farheap.h"
+#include "platform/hardware/cp866.h"
+#include "platform/pc/farheap.h"
 #include "runtime/alloc.h"
 #include "text/output.h"
 

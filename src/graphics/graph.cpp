@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "platform/graphics_kernel.h"
-#include "platform/console.h"
-#include "platform/video.h"
+#include "platform/pc/graphics_kernel.h"
+#include "platform/pc/console.h"
+#include "platform/hardware/video.h"
 #include "runtime/alloc.h"
 #include "runtime/termination.h"
 

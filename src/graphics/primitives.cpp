@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "graphics/graph.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "app/variant.h"
 #include "numeric/svd.h"
-#include "platform/console.h"
-#include "platform/cp866.h"
-#include "platform/farheap.h"
+#include "platform/pc/console.h"
+#include "platform/hardware/cp866.h"
+#include "platform/pc/farheap.h"
 #include "runtime/alloc.h"
 #include "runtime/termination.h"
 

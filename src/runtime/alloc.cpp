@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/cp866.h"
-#include "platform/farheap.h"
-#include "platform/safe_file.h"
+#include "platform/hardware/cp866.h"
+#include "platform/pc/farheap.h"
+#include "platform/host/safe_file.h"
 #include "runtime/termination.h"
 
 AllocState alloc_state;

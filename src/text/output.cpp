@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/graphics_kernel.h"
+#include "platform/pc/graphics_kernel.h"
 #include "text/markup.h"
 
 char text_format_buffer[TEXT_FORMAT_BYTES] = {};

@@ -4,7 +4,7 @@
 #include "text/row_transfer.h"
 
 #include "graphics/graph.h"
-#include "platform/graphics_kernel.h"
+#include "platform/pc/graphics_kernel.h"
 #include "runtime/alloc.h"
 
 namespace {

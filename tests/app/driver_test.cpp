@@ -11,7 +11,7 @@
 
 #include "app/variant.h"
 #include "expected_reports.h"
-#include "platform/cp866.h"
+#include "platform/hardware/cp866.h"
 #include "process.h"
 
 namespace {

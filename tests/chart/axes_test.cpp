@@ -9,9 +9,9 @@
 #include "chart/plot.h"
 #include "chart_fixture.h"
 #include "graphics/graph.h"
-#include "platform/graphics_kernel.h"
-#include "platform/farheap.h"
-#include "platform/settings.h"
+#include "platform/pc/graphics_kernel.h"
+#include "platform/pc/farheap.h"
+#include "platform/host/settings.h"
 #include "text/output.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "chart/plot.h"
 #include "graphics/graph.h"
-#include "platform/graphics_kernel.h"
-#include "platform/png_writer.h"
+#include "platform/pc/graphics_kernel.h"
+#include "platform/picture/page_png.h"
 #include "test_graphics.h"
 
 // The visible page as colour numbers (Hercules: 0 dark, 1 lit).

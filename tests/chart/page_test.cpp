@@ -15,8 +15,8 @@
 #include "chart/plot.h"
 #include "chart_fixture.h"
 #include "graphics/graph.h"
-#include "platform/graphics_kernel.h"
-#include "platform/cp866.h"
+#include "platform/pc/graphics_kernel.h"
+#include "platform/hardware/cp866.h"
 #include "text/output.h"
 
 namespace {

@@ -12,12 +12,12 @@
 
 #include "frame.h"
 #include "graphics/primitives.h"
-#include "platform/graphics_kernel.h"
-#include "platform/farheap.h"
-#include "platform/screen.h"
-#include "platform/screen_backend.h"
-#include "platform/settings.h"
-#include "platform/video.h"
+#include "platform/pc/graphics_kernel.h"
+#include "platform/pc/farheap.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/screen_backend.h"
+#include "platform/host/settings.h"
+#include "platform/hardware/video.h"
 #include "process.h"
 #include "runtime/termination.h"
 

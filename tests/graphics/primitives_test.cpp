@@ -10,7 +10,7 @@
 
 #include "frame.h"
 #include "graphics/graph.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 
 namespace {
 

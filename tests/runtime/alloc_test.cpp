@@ -15,9 +15,9 @@
 #include <iterator>
 #include <string>
 
-#include "platform/cp866.h"
-#include "platform/farheap.h"
-#include "platform/settings.h"
+#include "platform/hardware/cp866.h"
+#include "platform/pc/farheap.h"
+#include "platform/host/settings.h"
 #include "process.h"
 #include "runtime/termination.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "feed_stdin.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 
 namespace {
 

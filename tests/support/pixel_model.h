@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 
 // Offset of the byte holding pixel (x, y) of page `page`.
 inline uint32_t pixel_byte(bool hercules, int x, int y, int page = 0)

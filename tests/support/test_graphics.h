@@ -6,8 +6,8 @@
 #include <string>
 
 #include "graphics/graph.h"
-#include "platform/farheap.h"
-#include "platform/settings.h"
+#include "platform/pc/farheap.h"
+#include "platform/host/settings.h"
 #include "temp_root.h"
 
 // Opens (or reopens) graphics on EGA or Hercules; page 0 active and cleared, colour 15.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp866.h"
+#include "platform/hardware/cp866.h"
 #include "process.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "graphics/graph.h"
-#include "platform/graphics_kernel.h"
+#include "platform/pc/graphics_kernel.h"
 #include "pixel_model.h"
-#include "platform/video.h"
+#include "platform/hardware/video.h"
 #include "runtime/alloc.h"
 #include "text/font.h"
 #include "text/markup.h"

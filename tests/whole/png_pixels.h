@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_writer.h"
+#include "platform/picture/page_png.h"
 #include "png_read.h"
 
 struct PagePicture {

@@ -1,0 +1,20 @@
+# The sources of lsqlab_core in one place, for the native and the browser build alike: every
+# file of the program's folders, less the screen backends, which each build adds as it has them.
+file(GLOB LSQLAB_CORE_SOURCES CONFIGURE_DEPENDS
+     src/app/*.cpp src/numeric/*.cpp src/runtime/*.cpp src/graphics/*.cpp src/text/*.cpp src/chart/*.cpp
+     src/platform/hardware/*.cpp src/platform/host/*.cpp src/platform/picture/*.cpp
+     src/platform/screen/*.cpp src/platform/pc/*.cpp)
+
+# The SDL window (loaded at run time) and the picture files: the native build's backends.
+set(LSQLAB_NATIVE_SCREEN_SOURCES
+    src/platform/screen/screen_window.cpp src/platform/screen/sdl_api.cpp
+    src/platform/screen/screen_png.cpp src/platform/picture/page_png.cpp
+    src/platform/picture/png_encoder.cpp)
+# The browser canvas with the page's console and keys, and the module's JavaScript glue.
+set(LSQLAB_BROWSER_SCREEN_SOURCES src/platform/screen/screen_web.cpp src/platform/screen/web_io.cpp)
+set(LSQLAB_WEB_LIBRARY ${PROJECT_SOURCE_DIR}/src/platform/screen/web_library.js)
+set(LSQLAB_WEB_PRE ${PROJECT_SOURCE_DIR}/src/platform/screen/web_pre.js)
+
+list(TRANSFORM LSQLAB_NATIVE_SCREEN_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+list(TRANSFORM LSQLAB_BROWSER_SCREEN_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+list(REMOVE_ITEM LSQLAB_CORE_SOURCES ${LSQLAB_NATIVE_SCREEN_SOURCES} ${LSQLAB_BROWSER_SCREEN_SOURCES})

@@ -1,0 +1,38 @@
+// Folder host/: the Linux process the program runs in, its settings, command line, terminal
+// and key decoder, safe files and the hand-over to the window program. It may include
+// hardware/; picture/, screen/ and pc/ may include it.
+
+// The platform settings, read once from the LSQLAB_… environment variables at start-up.
+// A malformed value is a message on standard error and exit code 2 before the run starts.
+#pragma once
+
+#include <cstdint>
+
+enum class ScreenKind : int16_t { automatic, window, png };
+
+// How the window scales the page: sharp (whole multiple, then linear to the frame) or nearest.
+enum class Scaling : int16_t { sharp, nearest };
+
+struct PlatformSettings {
+  int16_t hercules = 0;                       // LSQLAB_ADAPTER: 0 ega (default), 1 hercules
+  ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window or png
+  const char* png_dir = ".";                  // LSQLAB_PNG_DIR: where png mode writes the pages
+  int16_t png_display = 1;                    // LSQLAB_PNG_FORM: 1 display (default), 0 raw
+  Scaling scaling = Scaling::sharp;           // LSQLAB_SCALING: sharp (default) or nearest
+  int16_t heap_limited = 0;                   // 1 when LSQLAB_HEAP_LIMIT is set
+  uint32_t heap_limit = 0;                    // LSQLAB_HEAP_LIMIT: bytes in use at most
+  uint32_t heap_fail_at = 0;                  // LSQLAB_HEAP_FAIL_AT: 1-based request to fail, 0 none
+};
+
+extern PlatformSettings platform_settings;
+
+// A value from outside (a setting, an argument) as a message shows it: quoted on one line,
+// control bytes and malformed UTF-8 escaped (\n, \t, \x1b), cut after SHOWN_VALUE_CHARACTERS
+// characters with …; out holds QUOTED_VALUE_BYTES.
+constexpr int SHOWN_VALUE_CHARACTERS = 64;
+constexpr int QUOTED_VALUE_BYTES = SHOWN_VALUE_CHARACTERS * 4 + 8;
+void quote_value(const char* value, char* out);
+
+// Reads and checks the settings into platform_settings; a malformed value is one line on
+// standard error and exit code 2. Called once, by the start-up, before the run.
+void read_settings();

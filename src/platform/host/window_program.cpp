@@ -1,0 +1,49 @@
+// The hand-over to the window program, found at its installed place relative to this
+// program's own file (the build tree mirrors the installed layout). The browser's canvas is
+// the only screen there, so its build has nothing to hand over to.
+#include "platform/host/window_program.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+char failure[PATH_MAX + 128] = "this program has no window of its own";
+
+#ifndef __EMSCRIPTEN__
+// The window program's path: this program's directory joined with the relative path from the
+// installed bindir to it. False when the own path cannot be read or the result is too long.
+bool window_program_path(char (&path)[PATH_MAX])
+{
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0 || length >= static_cast<ssize_t>(sizeof path))
+    return false;
+  path[length] = '\0';
+  char* name = std::strrchr(path, '/') + 1;  // the kernel's path is absolute
+  const size_t room = sizeof path - static_cast<size_t>(name - path);
+  return static_cast<size_t>(std::snprintf(name, room, "%s", LSQLAB_WINDOW_PROGRAM)) < room;
+}
+#endif
+
+}  // namespace
+
+#ifdef __EMSCRIPTEN__
+void hand_over_to_window_program(char**) {}
+#else
+void hand_over_to_window_program(char** argv)
+{
+  char path[PATH_MAX];
+  if (!window_program_path(path)) {
+    std::snprintf(failure, sizeof failure, "the window program cannot be found: this program's own path is unknown");
+    return;
+  }
+  execv(path, argv);
+  std::snprintf(failure, sizeof failure, "the window program %s cannot be started: %s", path, std::strerror(errno));
+}
+#endif
+
+const char* window_program_failure() { return failure; }

@@ -1,0 +1,98 @@
+// Page 0 of the emulated display memory as palette indices and as a PNG file: the rows
+// packed straight from the display memory, encoded into one buffer, placed with one write.
+#include "platform/picture/page_png.h"
+
+#include "platform/picture/png_encoder.h"
+#include "platform/host/safe_file.h"
+#include "platform/host/settings.h"
+
+#include <errno.h>
+
+#include <array>
+#include <cerrno>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Byte b of a plane (8 pixels, bit 7 first) spread out: pixel i's bit moved to bit 0 of
+// nibble i counted from the top (two indices a byte, the first in the high nibble, as PNG
+// packs depth 4).
+constexpr std::array<uint32_t, 256> make_nibble_spread()
+{
+  std::array<uint32_t, 256> table{};
+  for (uint32_t b = 0; b < 256; ++b)
+    for (uint32_t i = 0; i < 8; ++i)
+      table[b] |= ((b >> (7 - i)) & 1) << (28 - 4 * i);
+  return table;
+}
+constexpr std::array<uint32_t, 256> nibble_spread = make_nibble_spread();
+static_assert(std::endian::native == std::endian::little, "the packed rows are byte-swapped from little-endian words");
+
+// Hercules rows already are PNG rows of depth 1: handed over where they lie.
+const uint8_t* herc_png_row(void*, uint32_t y, uint8_t*) { return video.herc_memory + page0_row_start(HERC_LAYOUT, y); }
+
+// EGA row y as a PNG row of depth 4: 8 pixels from the four planes give 4 bytes.
+const uint8_t* ega_png_row(void*, uint32_t y, uint8_t* scratch)
+{
+  // The plane addresses held in locals: stores into scratch could otherwise alias them.
+  const uint32_t row = page0_row_start(EGA_LAYOUT, y);
+  const uint8_t* plane0 = video.ega_planes[0] + row;
+  const uint8_t* plane1 = video.ega_planes[1] + row;
+  const uint8_t* plane2 = video.ega_planes[2] + row;
+  const uint8_t* plane3 = video.ega_planes[3] + row;
+  for (uint32_t column = 0; column < EGA_LAYOUT.bytes_per_row; ++column) {
+    const uint32_t packed = nibble_spread[plane0[column]] | nibble_spread[plane1[column]] << 1 |
+                            nibble_spread[plane2[column]] << 2 | nibble_spread[plane3[column]] << 3;
+    const uint32_t first_pixels_first = __builtin_bswap32(packed);  // PNG rows are big-endian
+    std::memcpy(scratch + 4 * column, &first_pixels_first, 4);
+  }
+  return scratch;
+}
+
+// The encoder's output, allocated once at the size of the largest picture of either adapter
+// in either form: later pictures reuse it, and only the pages a picture fills are touched.
+uint8_t* picture_buffer()
+{
+  static uint8_t* buffer = nullptr;
+  if (!buffer) {
+    size_t largest = 0;
+    for (const int hercules : {0, 1})
+      for (const int display : {0, 1}) {
+        const PngPicture picture = page_png_picture(static_cast<int16_t>(hercules), static_cast<int16_t>(display));
+        const size_t size = png_encoded_size_max(picture);
+        largest = size > largest ? size : largest;
+      }
+    buffer = static_cast<uint8_t*>(std::malloc(largest));
+  }
+  return buffer;
+}
+
+// The page encoded in the current form and written whole; content points to the adapter flag.
+bool put_page_png(int fd, const void* content)
+{
+  const int16_t hercules = *static_cast<const int16_t*>(content);
+  uint8_t* out = picture_buffer();
+  if (!out) {
+    errno = ENOMEM;
+    return false;
+  }
+  const PngPicture picture = page_png_picture(hercules, platform_settings.png_display);
+  const size_t length = png_encode(picture, page_png_rows(hercules), nullptr, out);
+  return write_whole(fd, out, length);
+}
+
+}  // namespace
+
+PngRowSource page_png_rows(int16_t hercules) { return hercules ? herc_png_row : ega_png_row; }
+
+int write_page_png(const char* dir, const char* name, int16_t hercules)
+{
+  return replace_file(dir, name, put_page_png, &hercules);
+}
+
+int write_shot_png(const char* dir, int16_t hercules, char* name, size_t name_size)
+{
+  return add_numbered_file(dir, "lsqlab-shot-", ".png", put_page_png, &hercules, name, name_size);
+}

@@ -1,0 +1,23 @@
+// The visible page (page 0 of the display memory) as a palette PNG file in the current
+// picture form (the screen's shape, or the frame buffer pixel for pixel).
+#pragma once
+
+#include "platform/picture/png_encoder.h"
+#include "platform/hardware/video.h"
+#include "platform/picture/visible_page.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The rows of page 0 as the encoder takes them: EGA packed at depth 4 from the four planes
+// into the scratch row, Hercules at depth 1 where they lie in its banks.
+PngRowSource page_png_rows(int16_t hercules);
+
+// Writes page 0 as dir/name in the current picture form through a temporary file
+// (platform/host/safe_file.h), so no half-written picture is ever left under the name. Returns 0,
+// or the errno of the failure; then no earlier picture of that name is left either.
+int write_page_png(const char* dir, const char* name, int16_t hercules);
+
+// Writes page 0 as the next free dir/lsqlab-shot-N.png (N from 1 up, never overwriting) in the
+// current picture form; 0 and the name written into name (size name_size), or the errno.
+int write_shot_png(const char* dir, int16_t hercules, char* name, size_t name_size);

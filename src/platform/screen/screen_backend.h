@@ -1,0 +1,42 @@
+// The backends behind the screen interface (platform/screen/screen.h), one file each: the SDL window
+// (screen_window.cpp), the picture files (screen_png.cpp), the browser canvas (screen_web.cpp).
+// Only screen.cpp calls them, after choosing one at open; hercules names the adapter.
+#pragma once
+
+#include "platform/screen/screen.h"
+
+#include <cstdint>
+
+// Notes why opening failed, for screen_failure.
+void screen_note_failure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// An environment variable with a value; set but empty counts as unset, as SDL takes it.
+bool environment_has_value(const char* name);
+
+// True when a display is named in the environment (DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER).
+bool window_display_named();
+
+// The window, reached through window_backend: set by the programs that link the SDL window
+// in (lsqlab-window, the tools and tests that open one), null in lsqlab itself, which hands
+// a windowed run to lsqlab-window at start. open is false, with the failure noted, when no
+// window can be had; page_number counts the pages presented, from 1, for the title.
+struct WindowBackend {
+  bool (*open)(int16_t hercules, uint32_t page_number);
+  void (*present)(uint32_t page_number);
+  int (*wait_key)();
+  void (*close)();
+};
+extern const WindowBackend* window_backend;
+extern const WindowBackend sdl_window;  // screen_window.cpp
+
+// The picture files in dir: 0 when they can be written there (the directory made when
+// missing), else the errno. A present writes lsqlab-page<page_number>.png.
+int pictures_directory_error(const char* dir);
+PageShown pictures_present(int16_t hercules, uint32_t page_number);
+int pictures_wait_key();
+
+// The browser canvas: shown from open to close, drawn again at every present.
+void canvas_open(int16_t hercules);
+void canvas_present();
+int canvas_wait_key();
+void canvas_close();

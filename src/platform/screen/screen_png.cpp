@@ -1,0 +1,73 @@
+// The picture-file backend: every presented page becomes the next lsqlab-pageN.png in the
+// picture directory, and the key of the wait comes from standard input.
+#include "platform/screen/screen_backend.h"
+
+#include "platform/host/terminal.h"
+#include "platform/picture/page_png.h"
+#include "platform/host/settings.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+char lost_path[PATH_MAX];  // the page that could not be written, named in PageShown
+
+// Creates dir and its missing parents (mode 0777 before the umask); 0 or the errno of the
+// last step. A parent that could not be made shows there as the reason.
+int make_directories(const char* dir)
+{
+  char path[PATH_MAX];
+  const int length = std::snprintf(path, sizeof path, "%s", dir);
+  if (length < 0 || length >= PATH_MAX)
+    return ENAMETOOLONG;
+  for (char* p = path + 1; *p; ++p) {
+    if (*p != '/')
+      continue;
+    *p = '\0';
+    mkdir(path, 0777);
+    *p = '/';
+  }
+  return (mkdir(path, 0777) == 0 || errno == EEXIST) ? 0 : errno;
+}
+
+}  // namespace
+
+int pictures_directory_error(const char* dir)
+{
+  struct stat info {};
+  if (stat(dir, &info) != 0) {
+    if (const int error = make_directories(dir))
+      return error;
+    if (stat(dir, &info) != 0)
+      return errno;
+  }
+  if (!S_ISDIR(info.st_mode))
+    return ENOTDIR;
+  return access(dir, W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+PageShown pictures_present(int16_t hercules, uint32_t page_number)
+{
+  const char* dir = platform_settings.png_dir;
+  char name[64];
+  std::snprintf(name, sizeof name, "lsqlab-page%u.png", page_number);
+  if (const int error = write_page_png(dir, name, hercules)) {
+    std::snprintf(lost_path, sizeof lost_path, "%s/%s", dir, name);
+    return {error, lost_path};
+  }
+  std::fprintf(stderr, "lsqlab: page written to %s/%s\n", dir, name);
+  return {};
+}
+
+int pictures_wait_key()
+{
+  keyboard_begin_wait();
+  const int key = keyboard_read_key();
+  keyboard_end_wait();
+  return key;
+}

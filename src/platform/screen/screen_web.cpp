@@ -1,0 +1,51 @@
+// The canvas backend of the browser build: page 0 of the display memory drawn 1:1 on the
+// page's canvas in the adapter's colours at every present; the keys of the wait come from
+// the page.
+#include "platform/screen/screen_backend.h"
+
+#include "platform/picture/visible_page.h"
+#include "platform/screen/web_io.h"
+
+extern "C" {
+void lsqlab_web_show_page(const uint32_t* rgba, int width, int height);  // the canvas in front
+void lsqlab_web_close_page();                                            // the console pane in front again
+}
+
+namespace {
+
+constexpr uint32_t OPAQUE = 0xFF000000u;
+
+struct CanvasState {
+  int16_t hercules = 0;                   // adapter of the open canvas
+  uint8_t indices[PAGE_PIXELS_MAX] = {};  // the page as colour numbers
+  uint32_t pixels[PAGE_PIXELS_MAX] = {};  // the page as canvas pixels: R, G, B, A in memory order
+};
+
+CanvasState canvas;
+
+// 0xRRGGBB as the canvas lays out one pixel in memory (bytes R, G, B, A).
+uint32_t canvas_pixel(uint32_t rgb) { return OPAQUE | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
+
+}  // namespace
+
+void canvas_open(int16_t hercules)
+{
+  canvas.hercules = hercules;
+  canvas_present();
+}
+
+void canvas_present()
+{
+  const VideoLayout& l = video_layout(canvas.hercules != 0);
+  uint32_t colours[16];
+  for (int i = 0; i < (canvas.hercules ? 2 : 16); ++i)
+    colours[i] = canvas_pixel(canvas.hercules ? herc_palette_rgb[i] : ega_palette_rgb[i]);
+  visible_page_indices(canvas.hercules, canvas.indices);
+  for (int i = 0; i < l.width * l.height; ++i)
+    canvas.pixels[i] = colours[canvas.indices[i]];
+  lsqlab_web_show_page(canvas.pixels, l.width, l.height);
+}
+
+int canvas_wait_key() { return web_wait_key("a key to leave the plot page"); }
+
+void canvas_close() { lsqlab_web_close_page(); }

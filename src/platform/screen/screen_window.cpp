@@ -1,0 +1,420 @@
+// The window backend: page 0 of the display memory in a resizable SDL window, in the largest
+// centred 4:3 frame, scaled sharp (the largest whole multiple by nearest, then linearly to the
+// frame) or nearest. Its keys count at a wait alongside the terminal's; F12 and Print Screen
+// save a screenshot instead.
+#include "platform/screen/screen_backend.h"
+
+#include "platform/hardware/cp866.h"
+#include "platform/host/terminal.h"
+#include "platform/picture/page_png.h"
+#include "platform/screen/sdl_api.h"
+#include "platform/host/settings.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int WINDOW_START_WIDTH = 933;  // 4:3 at 700 rows
+constexpr int WINDOW_START_HEIGHT = 700;
+constexpr int STDIN_POLL_MS = 10;   // how often a window wait looks at the terminal
+constexpr int EVENT_WAIT_MS = 100;  // window wait when the terminal has no more input
+constexpr uint32_t PLOT_PAGES = 2;  // the plot pages of a run, for the title
+
+struct WindowState {
+  int16_t hercules = 0;              // adapter of the open window
+  int16_t fullscreen = 0;            // 1 while the window fills the desktop
+  int16_t ctrl_on_last_keydown = 0;  // 1 when the last key press came with Ctrl: its text is no key
+  int16_t log_frames = 0;            // 1 when LSQLAB_FRAME_LOG is set: a stderr line per frame (tests)
+  uint32_t frames = 0;               // frames drawn since the window opened
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* page = nullptr;      // the page at native size, ARGB8888, scaled nearest
+  SDL_Texture* multiple = nullptr;  // sharp scaling: the page at whole multiples, scaled linearly
+  int multiple_width = 0;           // its size, 0 before the first sharp frame
+  int multiple_height = 0;
+  const char* display_name = "";  // DISPLAY of the open window, for the lost-display line
+};
+
+WindowState win;
+
+// The X server went away (killed, or the connection broke): instead of Xlib's dump and exit,
+// the terminal is given back and the run ends with code 1 and one line. Nothing of the window
+// can be closed any more, so the process ends here.
+int on_display_lost(Display*)
+{
+  keyboard_end_wait();
+  std::fflush(stdout);
+  std::fprintf(stderr, "lsqlab: lost the connection to the display %s\n", win.display_name);
+  _exit(1);
+}
+
+// SDL keeps Xlib to itself (loaded locally), so its handler is set in the copy SDL loaded.
+void watch_display_connection()
+{
+  const char* driver = sdl.GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0)
+    return;
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);  // kept: the handler lives in it
+  if (!x11)
+    return;
+  using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
+  if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler")))
+    set_handler(on_display_lost);
+  const char* display = std::getenv("DISPLAY");
+  win.display_name = display ? display : "";
+}
+
+void destroy_window()
+{
+  if (win.multiple)
+    sdl.DestroyTexture(win.multiple);
+  if (win.page)
+    sdl.DestroyTexture(win.page);
+  if (win.renderer)
+    sdl.DestroyRenderer(win.renderer);
+  if (win.window)
+    sdl.DestroyWindow(win.window);
+  win.multiple = nullptr;
+  win.multiple_width = win.multiple_height = 0;
+  win.page = nullptr;
+  win.renderer = nullptr;
+  win.window = nullptr;
+  sdl.QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// SDL falls back to drivers that draw nowhere when no display is reachable; those count as
+// a display only when asked for by name (SDL_VIDEODRIVER).
+bool shows_on_a_display()
+{
+  const char* driver = sdl.GetCurrentVideoDriver();
+  const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  return !invisible || environment_has_value("SDL_VIDEODRIVER");
+}
+
+// SDL's X11 driver converts a title through the C library's character type, which this
+// program leaves at ASCII: there the legible WM_NAME gets hyphens for the dashes and the
+// UTF-8 title, which window managers show, is set as _NET_WM_NAME directly.
+void set_x11_utf8_title(const char* title)
+{
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11 || !sdl.GetWindowWMInfo(win.window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return;
+  using InternAtom = Atom (*)(Display*, const char*, Bool);
+  using ChangeProperty = int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
+  using Flush = int (*)(Display*);
+  auto intern_atom = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+  auto change_property = reinterpret_cast<ChangeProperty>(dlsym(x11, "XChangeProperty"));
+  auto flush = reinterpret_cast<Flush>(dlsym(x11, "XFlush"));
+  if (!intern_atom || !change_property || !flush)
+    return;
+  Display* display = info.info.x11.display;
+  change_property(display, info.info.x11.window, intern_atom(display, "_NET_WM_NAME", False),
+                  intern_atom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+  flush(display);
+}
+
+// The title says where the run is and what a key does.
+void set_title(uint32_t page_number)
+{
+  const char* driver = sdl.GetCurrentVideoDriver();
+  const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+  const char* dash = x11 ? "-" : "\u2014";
+  char title[128];
+  std::snprintf(title, sizeof title, "lsqlab %s plot page %u of %u %s any key continues, Ctrl-C quits", dash,
+                page_number, PLOT_PAGES, dash);
+  sdl.SetWindowTitle(win.window, title);
+  if (x11) {
+    std::snprintf(title, sizeof title, "lsqlab \u2014 plot page %u of %u \u2014 any key continues, Ctrl-C quits",
+                  page_number, PLOT_PAGES);
+    set_x11_utf8_title(title);
+  }
+}
+
+// The smallest window whose 4:3 frame holds the page at 1×.
+void set_minimum_size()
+{
+  const int height = std::max<int>(page_height(win.hercules), page_width(win.hercules) * 3 / 4);
+  sdl.SetWindowMinimumSize(win.window, height * 4 / 3, height);
+}
+
+// Creates the window, its renderer and the page texture; false with the reason noted.
+bool create_window(uint32_t page_number)
+{
+  win.window = sdl.CreateWindow("lsqlab", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_START_WIDTH,
+                                WINDOW_START_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (win.window)
+    win.renderer = sdl.CreateRenderer(win.window, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (win.renderer)
+    win.page = sdl.CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 page_width(win.hercules), page_height(win.hercules));
+  if (!win.page) {
+    screen_note_failure("SDL window: %s", sdl.GetError());
+    destroy_window();
+    return false;
+  }
+  sdl.SetTextureScaleMode(win.page, SDL_ScaleModeNearest);
+  set_title(page_number);
+  set_minimum_size();
+  return true;
+}
+
+// The largest 4:3 rectangle centred in the renderer's output.
+SDL_Rect frame_rect()
+{
+  int out_w = 0;
+  int out_h = 0;
+  sdl.GetRendererOutputSize(win.renderer, &out_w, &out_h);
+  SDL_Rect frame = {0, 0, out_w, out_w * 3 / 4};
+  if (frame.h > out_h) {
+    frame.h = out_h;
+    frame.w = out_h * 4 / 3;
+  }
+  frame.x = (out_w - frame.w) / 2;
+  frame.y = (out_h - frame.h) / 2;
+  return frame;
+}
+
+// Sharp scaling's first step: the page drawn nearest at the largest whole multiple along each
+// axis that fits the frame (at least 1×). Null when no such texture can be had.
+SDL_Texture* page_at_whole_multiple(const SDL_Rect& frame)
+{
+  const int page_w = page_width(win.hercules);
+  const int page_h = page_height(win.hercules);
+  const int width = page_w * std::max(1, frame.w / page_w);
+  const int height = page_h * std::max(1, frame.h / page_h);
+  if (!win.multiple || width != win.multiple_width || height != win.multiple_height) {
+    if (win.multiple)
+      sdl.DestroyTexture(win.multiple);
+    win.multiple = sdl.CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    win.multiple_width = win.multiple ? width : 0;
+    win.multiple_height = win.multiple ? height : 0;
+    if (!win.multiple)
+      return nullptr;
+    sdl.SetTextureScaleMode(win.multiple, SDL_ScaleModeLinear);
+  }
+  if (sdl.SetRenderTarget(win.renderer, win.multiple) != 0)
+    return nullptr;
+  sdl.RenderCopy(win.renderer, win.page, nullptr, nullptr);
+  sdl.SetRenderTarget(win.renderer, nullptr);
+  return win.multiple;
+}
+
+// Draws the page texture into the frame on black; also the redraw after an expose or resize.
+// Where sharp scaling cannot have its texture, the page is scaled nearest.
+void draw_frame()
+{
+  const SDL_Rect frame = frame_rect();
+  SDL_Texture* source = win.page;
+  if (platform_settings.scaling == Scaling::sharp)
+    if (SDL_Texture* multiple = page_at_whole_multiple(frame))
+      source = multiple;
+  sdl.SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+  sdl.RenderClear(win.renderer);
+  sdl.RenderCopy(win.renderer, source, nullptr, &frame);
+  sdl.RenderPresent(win.renderer);
+  ++win.frames;
+  if (win.log_frames) {
+    int out_w = 0;
+    int out_h = 0;
+    sdl.GetRendererOutputSize(win.renderer, &out_w, &out_h);
+    std::fprintf(stderr, "lsqlab: frame %u drawn at %dx%d\n", win.frames, out_w, out_h);
+  }
+}
+
+// Copies page 0 into the page texture in the adapter's colours.
+void upload_page()
+{
+  static uint8_t indices[PAGE_PIXELS_MAX];
+  static uint32_t pixels[PAGE_PIXELS_MAX];
+  const int width = page_width(win.hercules);
+  const int height = page_height(win.hercules);
+  const uint32_t* palette = win.hercules ? herc_palette_rgb : ega_palette_rgb;
+  visible_page_indices(win.hercules, indices);
+  for (int i = 0; i < width * height; ++i)
+    pixels[i] = 0xFF000000u | palette[indices[i]];
+  sdl.UpdateTexture(win.page, nullptr, pixels, width * 4);
+}
+
+void toggle_fullscreen()
+{
+  win.fullscreen = static_cast<int16_t>(!win.fullscreen);
+  sdl.SetWindowFullscreen(win.window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+// The screenshot key: the page as the next free lsqlab-shot-N.png; a failure is told and the
+// run goes on.
+void save_screenshot()
+{
+  const char* dir = platform_settings.png_dir;
+  char name[64] = "";
+  if (const int error = write_shot_png(dir, win.hercules, name, sizeof name))
+    std::fprintf(stderr, "lsqlab: cannot write %s/%s: %s\n", dir, *name ? name : "lsqlab-shot-N.png",
+                 std::strerror(error));
+  else
+    std::fprintf(stderr, "lsqlab: picture saved as %s/%s\n", dir, name);
+}
+
+// PC extended code of a window key, or 0 when it has none.
+int extended_code(SDL_Keycode key)
+{
+  switch (key) {
+    case SDLK_UP: return PC_UP;
+    case SDLK_DOWN: return PC_DOWN;
+    case SDLK_LEFT: return PC_LEFT;
+    case SDLK_RIGHT: return PC_RIGHT;
+    case SDLK_HOME: return PC_HOME;
+    case SDLK_END: return PC_END;
+    case SDLK_PAGEUP: return PC_PGUP;
+    case SDLK_PAGEDOWN: return PC_PGDN;
+    case SDLK_INSERT: return PC_INS;
+    case SDLK_DELETE: return PC_DEL;
+    default: break;
+  }
+  if (key >= SDLK_F1 && key <= SDLK_F10)
+    return PC_F1 + (key - SDLK_F1);
+  return 0;
+}
+
+// The key code of a key press in the window; -1 when it gives none here (printable keys come
+// as text input; the full-screen toggles and the screenshot key do their work instead).
+int key_from_keydown(const SDL_KeyboardEvent& event)
+{
+  const SDL_Keycode key = event.keysym.sym;
+  const Uint16 mods = event.keysym.mod;
+  win.ctrl_on_last_keydown = (mods & KMOD_CTRL) ? 1 : 0;
+  if ((key == SDLK_RETURN && (mods & KMOD_ALT)) || key == SDLK_F11) {
+    toggle_fullscreen();
+    return -1;
+  }
+  if (key == SDLK_F12 || key == SDLK_PRINTSCREEN) {
+    save_screenshot();
+    return -1;
+  }
+  if (const int code = extended_code(key))
+    return KEY_EXTENDED + code;
+  switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KEY_ENTER;
+    case SDLK_ESCAPE: return KEY_ESC;
+    case SDLK_BACKSPACE: return KEY_BACKSPACE;
+    case SDLK_TAB: return KEY_TAB;
+    default: break;
+  }
+  if ((mods & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z)
+    return key - SDLK_a + 1;
+  return -1;
+}
+
+// The first character of a text input event as its CP866 code, '?' when it has none.
+int key_from_text(const char* utf8)
+{
+  const Utf8Char c = utf8_decode(utf8, std::strlen(utf8));
+  const int cp866_code = c.length ? cp866_from_unicode(c.code) : -1;
+  return cp866_code < 0 ? '?' : cp866_code;
+}
+
+// Handles one window event; returns a key, or -1 when the event gives none.
+int key_from_event(const SDL_Event& event)
+{
+  switch (event.type) {
+    case SDL_QUIT: return KEY_CTRL_C;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+        return KEY_CTRL_C;
+      draw_frame();  // exposed, resized, shown: draw again
+      return -1;
+    case SDL_KEYDOWN: return key_from_keydown(event.key);
+    case SDL_TEXTINPUT:  // follows the key press it comes from; Ctrl as it was then, not now
+      return (event.text.text[0] && !win.ctrl_on_last_keydown) ? key_from_text(event.text.text) : -1;
+    default: return -1;
+  }
+}
+
+bool window_open(int16_t hercules, uint32_t page_number)
+{
+  // Without a display to name, probing SDL's drivers only prints their complaints.
+  if (!window_display_named()) {
+    screen_note_failure("no display: DISPLAY and WAYLAND_DISPLAY are not set");
+    return false;
+  }
+  const char* load_error = "";
+  if (!sdl_load(&load_error)) {  // SDL2 not installed: no window
+    screen_note_failure("SDL2 could not be loaded: %s", load_error);
+    return false;
+  }
+  sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the terminal's
+  sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    screen_note_failure("SDL video: %s", sdl.GetError());
+    return false;
+  }
+  watch_display_connection();  // from here on, as creating the window may already lose it
+  if (!shows_on_a_display()) {
+    const char* display = environment_has_value("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+    screen_note_failure("no display: SDL could not open %s, only its invisible %s driver started",
+                        display ? display : "one", sdl.GetCurrentVideoDriver());
+    sdl.QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  win.hercules = hercules;
+  win.log_frames = environment_has_value("LSQLAB_FRAME_LOG") ? 1 : 0;
+  win.frames = 0;
+  if (!create_window(page_number))
+    return false;
+  sdl.StartTextInput();
+  upload_page();
+  draw_frame();
+  return true;
+}
+
+void window_present(uint32_t page_number)
+{
+  set_title(page_number);
+  upload_page();
+  draw_frame();
+}
+
+int window_wait_key()
+{
+  keyboard_begin_wait();
+  int key = -1;
+  while (key < 0) {
+    SDL_Event event;
+    if (!keyboard_input_ended()) {
+      if (keyboard_input_ready(STDIN_POLL_MS)) {
+        key = keyboard_read_key();
+        if (key == KEY_END_OF_INPUT)
+          key = -1;  // from now on only the window's keys count
+      }
+      while (key < 0 && sdl.PollEvent(&event))
+        key = key_from_event(event);
+    } else if (sdl.WaitEventTimeout(&event, EVENT_WAIT_MS)) {
+      key = key_from_event(event);
+    }
+  }
+  keyboard_end_wait();
+  return key;
+}
+
+void window_close()
+{
+  sdl.StopTextInput();
+  destroy_window();
+  sdl.Quit();
+  win.fullscreen = 0;
+}
+
+}  // namespace
+
+const WindowBackend sdl_window = {window_open, window_present, window_wait_key, window_close};

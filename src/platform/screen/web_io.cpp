@@ -1,0 +1,41 @@
+// The page's keys and console pane through the imports of web_library.js. The page sends a
+// key as a Unicode code point, or as WEB_EXTENDED_KEY + a PC extended code.
+#include "platform/screen/web_io.h"
+
+#include "platform/hardware/cp866.h"
+#include "platform/host/terminal.h"
+
+#include <emscripten/heap.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+
+constexpr int WEB_EXTENDED_KEY = 0x200000;  // above every code point
+
+extern "C" {
+int lsqlab_web_key(const char* what);  // asynchronous: the module sleeps until a key comes
+void lsqlab_web_clear();
+}
+
+int web_wait_key(const char* what)
+{
+  const int key = lsqlab_web_key(what);
+  if (key >= WEB_EXTENDED_KEY)
+    return KEY_EXTENDED + (key - WEB_EXTENDED_KEY);
+  const int code = cp866_from_unicode(static_cast<char32_t>(key));
+  return code < 0 ? '?' : code;
+}
+
+void web_clear_console() { lsqlab_web_clear(); }
+
+void web_prepare_process() { umask(022); }
+
+// The far heap asks the system how much memory is left (farcoreleft): in the browser that is
+// what the module's memory can still grow by. The C library has no sysinfo of its own here.
+extern "C" int sysinfo(struct sysinfo* info)
+{
+  *info = {};
+  info->totalram = emscripten_get_heap_max();
+  info->freeram = emscripten_get_heap_max() - emscripten_get_heap_size();
+  info->mem_unit = 1;
+  return 0;
+}

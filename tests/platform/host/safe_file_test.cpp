@@ -1,0 +1,169 @@
+// Files replaced through a temporary file: what lies at the name decides what happens to it,
+// a failed write leaves neither a temporary nor an earlier file, and signals wait for the end.
+#include "platform/host/safe_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace {
+
+const char* const NEW_CONTENT = "the new file\n";
+const std::string OUTSIDE_CONTENT = "a file of someone else's\n";
+
+bool put_text(int fd, const void* content)
+{
+  const char* text = static_cast<const char*>(content);
+  return write_whole(fd, text, std::strlen(text));
+}
+
+bool fail_full(int, const void*)
+{
+  errno = ENOSPC;
+  return false;
+}
+
+// Raises the signal in the middle of the write, then finishes it.
+int signal_to_raise = 0;
+bool put_text_raising(int fd, const void* content)
+{
+  const bool half = write_whole(fd, "half ", 5);
+  raise(signal_to_raise);
+  return half && put_text(fd, content);
+}
+
+enum class Planted { nothing, regular, symlink_out, dangling_symlink, directory, fifo };
+
+struct Place {
+  std::string root = make_temp_dir();  // holds dir/ and the outside file
+  std::string dir = root + "/dir";
+  std::string name_path = dir + "/page.png";
+  std::string outside = root + "/outside";
+  std::string dangling = root + "/never-made";
+  ~Place() { remove_tree(root); }
+};
+
+void plant(const Place& at, Planted what)
+{
+  ASSERT_EQ(mkdir(at.dir.c_str(), 0755), 0);
+  write_text(at.outside, OUTSIDE_CONTENT);
+  switch (what) {
+    case Planted::nothing: break;
+    case Planted::regular: write_text(at.name_path, "an earlier file\n"); break;
+    case Planted::symlink_out: ASSERT_EQ(symlink(at.outside.c_str(), at.name_path.c_str()), 0); break;
+    case Planted::dangling_symlink: ASSERT_EQ(symlink(at.dangling.c_str(), at.name_path.c_str()), 0); break;
+    case Planted::directory:
+      ASSERT_EQ(mkdir(at.name_path.c_str(), 0755), 0);
+      write_text(at.name_path + "/inside", "kept");
+      break;
+    case Planted::fifo: ASSERT_EQ(mkfifo(at.name_path.c_str(), 0644), 0); break;
+  }
+}
+
+struct Case {
+  const char* what;
+  Planted planted;
+  bool write_fails;
+  int result;  // replace_file's answer
+  char left;   // at the name afterwards: 'f' the new file, '-' nothing, 'd' the directory, 'p' the FIFO
+};
+
+TEST(ReplaceFile, WhatLiesAtTheNameDecides)
+{
+  const Case cases[] = {
+      {"nothing", Planted::nothing, false, 0, 'f'},
+      {"an earlier file", Planted::regular, false, 0, 'f'},
+      {"a symlink to a file outside", Planted::symlink_out, false, 0, 'f'},
+      {"a dangling symlink", Planted::dangling_symlink, false, 0, 'f'},
+      {"a directory", Planted::directory, false, EISDIR, 'd'},
+      {"a FIFO", Planted::fifo, false, EEXIST, 'p'},
+      {"nothing, write fails", Planted::nothing, true, ENOSPC, '-'},
+      {"an earlier file, write fails", Planted::regular, true, ENOSPC, '-'},
+      {"a symlink to a file outside, write fails", Planted::symlink_out, true, ENOSPC, '-'},
+      {"a directory, write fails", Planted::directory, true, ENOSPC, 'd'},
+      {"a FIFO, write fails", Planted::fifo, true, ENOSPC, 'p'},
+  };
+  const mode_t mask = umask(0);
+  umask(mask);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Place at;
+    plant(at, c.planted);
+    EXPECT_EQ(replace_file(at.dir.c_str(), "page.png", c.write_fails ? fail_full : put_text, NEW_CONTENT), c.result);
+
+    EXPECT_EQ(read_file(at.outside), OUTSIDE_CONTENT) << "a file outside was written through a link";
+    EXPECT_FALSE(std::filesystem::exists(at.dangling)) << "a link was followed";
+    struct stat info {};
+    const bool present = lstat(at.name_path.c_str(), &info) == 0;
+    switch (c.left) {
+      case 'f':
+        ASSERT_TRUE(present && S_ISREG(info.st_mode));
+        EXPECT_EQ(read_file(at.name_path), NEW_CONTENT);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+        break;
+      case '-': EXPECT_FALSE(present) << "an earlier file passes for the one not written"; break;
+      case 'd':
+        ASSERT_TRUE(present && S_ISDIR(info.st_mode));
+        EXPECT_EQ(entries(at.name_path), std::vector<std::string>{"inside"});
+        break;
+      case 'p': EXPECT_TRUE(present && S_ISFIFO(info.st_mode)); break;
+    }
+    const std::vector<std::string> expected_entries =
+        c.left == '-' ? std::vector<std::string>{} : std::vector<std::string>{"page.png"};
+    EXPECT_EQ(entries(at.dir), expected_entries) << "a temporary file is left";
+  }
+}
+
+TEST(ReplaceFile, NameBeyondAPathIsRefused)
+{
+  const std::string dir = make_temp_dir();
+  const std::string long_dir = dir + "/" + std::string(5000, 'd');
+  EXPECT_EQ(replace_file(long_dir.c_str(), "page.png", put_text, NEW_CONTENT), ENAMETOOLONG);
+  EXPECT_TRUE(entries(dir).empty());
+  remove_tree(dir);
+}
+
+// A signal raised half-way through the write: those that end the process do so only once the
+// file is whole under its name; SIGPIPE and SIGXFSZ, which a write raises itself, are let go
+// (the write's own error reports them), and their handling is as before afterwards.
+TEST(ReplaceFile, SignalsWaitForTheWholeFile)
+{
+  const int ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU};
+  const int let_go[] = {SIGPIPE, SIGXFSZ};
+  auto run_child = [](int s, const std::string& dir) {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    signal_to_raise = s;
+    const int result = replace_file(dir.c_str(), "page.png", put_text_raising, NEW_CONTENT);
+    struct sigaction after {};
+    sigaction(s, nullptr, &after);
+    std::_Exit(result == 0 && after.sa_handler == SIG_DFL ? 0 : 1);
+  };
+  for (const int s : ending) {
+    SCOPED_TRACE(strsignal(s));
+    const std::string dir = make_temp_dir();
+    EXPECT_EXIT(run_child(s, dir), testing::KilledBySignal(s), "");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"page.png"});
+    EXPECT_EQ(read_file(dir + "/page.png"), std::string("half ") + NEW_CONTENT);
+    remove_tree(dir);
+  }
+  for (const int s : let_go) {
+    SCOPED_TRACE(strsignal(s));
+    const std::string dir = make_temp_dir();
+    EXPECT_EXIT(run_child(s, dir), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_file(dir + "/page.png"), std::string("half ") + NEW_CONTENT);
+    remove_tree(dir);
+  }
+}
+
+}  // namespace

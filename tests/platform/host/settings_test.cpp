@@ -1,0 +1,126 @@
+// Platform settings from the environment: accepted values, and the exit for malformed ones.
+#include "platform/host/settings.h"
+#include "platform/pc/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "process.h"
+
+namespace {
+
+struct BadSetting {
+  const char* name;
+  const char* value;
+  const char* accepted;  // part of the message naming the accepted values
+};
+
+TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
+{
+  const BadSetting cases[] = {
+      {"LSQLAB_ADAPTER", "vga", "ega or hercules"},
+      {"LSQLAB_ADAPTER", "EGA", "ega or hercules"},
+      {"LSQLAB_SCREEN", "x11", "auto, window or png"},
+      {"LSQLAB_PNG_FORM", "square", "display or raw"},
+      {"LSQLAB_PNG_FORM", "Raw", "display or raw"},
+      {"LSQLAB_SCALING", "linear", "sharp or nearest"},
+      {"LSQLAB_HEAP_LIMIT", "12k", "byte count"},
+      {"LSQLAB_HEAP_LIMIT", "-1", "byte count"},
+      {"LSQLAB_HEAP_LIMIT", " 100", "byte count"},
+      {"LSQLAB_HEAP_LIMIT", "4294967296", "byte count"},
+      {"LSQLAB_HEAP_LIMIT", "18446744073709551617", "byte count"},  // 2^64 + 1: no wrap to 1
+      {"LSQLAB_HEAP_FAIL_AT", "0", "request number"},
+      {"LSQLAB_HEAP_FAIL_AT", "3rd", "request number"},
+      {"LSQLAB_HEAP_FAIL_AT", "99999999999", "request number"},
+      // Set but empty is no value: refused, not taken for the default.
+      {"LSQLAB_ADAPTER", "", "ega or hercules"},
+      {"LSQLAB_SCREEN", "", "auto, window or png"},
+      {"LSQLAB_PNG_DIR", "", "a directory"},
+      {"LSQLAB_PNG_FORM", "", "display or raw"},
+      {"LSQLAB_SCALING", "", "sharp or nearest"},
+      {"LSQLAB_HEAP_LIMIT", "", "byte count"},
+      {"LSQLAB_HEAP_FAIL_AT", "", "request number"},
+  };
+  const std::string dir = make_temp_dir();
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.env = {{c.name, c.value}};
+    options.work_dir = dir;
+    const RunResult run = run_lsqlab(options);
+    EXPECT_EQ(run.exit_code, 2) << c.name << "=" << c.value;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_NE(run.err.find(std::string(c.name) + "=\"" + c.value + "\""), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.accepted), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/sorry.inf"));  // the run never started
+  remove_tree(dir);
+}
+
+// A rejected value is shown on one line as a quoted text that sends nothing to the terminal.
+TEST(Settings, RejectedValueIsQuotedEscapedAndCut)
+{
+  const std::string a64(64, 'a');
+  const std::string cyrillic_64 = [] {
+    std::string s;
+    for (int i = 0; i < 64; ++i)
+      s += "\xD0\x96";  // Ж: one character of two bytes
+    return s;
+  }();
+  const struct {
+    std::string value;
+    std::string shown;
+  } cases[] = {
+      {"two\nlines", R"("two\nlines")"},
+      {"tab\tcr\r", R"("tab\tcr\r")"},
+      {"\x1b[2J\x1b]0;title\x07", R"("\x1b[2J\x1b]0;title\x07")"},
+      {"\x01\x7f", R"("\x01\x7f")"},
+      {"say \"hi\" \\ there", R"("say \"hi\" \\ there")"},
+      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},  // well-formed UTF-8 as it is
+      {"c1\xC2\x9B"
+       "2J",
+       R"("c1\xc2\x9b2J")"},                       // a C1 control (CSI) escaped
+      {"bad\xFF\xC3", R"("bad\xff\xc3")"},         // malformed UTF-8 escaped
+      {a64, "\"" + a64 + "\""},                    // 64 characters: not cut
+      {a64 + "b", "\"" + a64 + "\xE2\x80\xA6\""},  // 65: cut, with an ellipsis
+      {std::string(120 * 1024, 'z'), "\"" + std::string(64, 'z') + "\xE2\x80\xA6\""},
+      {cyrillic_64 + "\x1b", "\"" + cyrillic_64 + "\xE2\x80\xA6\""},  // counted in characters
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.env = {{"LSQLAB_ADAPTER", c.value}};
+    const RunResult run = run_lsqlab(options);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, "lsqlab: LSQLAB_ADAPTER=" + c.shown + " is not valid; accepted: ega or hercules\n");
+  }
+}
+
+TEST(Settings, AcceptedValuesAreRead)
+{
+  const PlatformSettings saved = platform_settings;
+  setenv("LSQLAB_ADAPTER", "hercules", 1);
+  setenv("LSQLAB_SCREEN", "png", 1);
+  setenv("LSQLAB_PNG_DIR", "/some/dir", 1);
+  setenv("LSQLAB_PNG_FORM", "raw", 1);
+  setenv("LSQLAB_HEAP_LIMIT", "4294967295", 1);
+  setenv("LSQLAB_HEAP_FAIL_AT", "17", 1);
+  setenv("LSQLAB_SCALING", "nearest", 1);
+  platform_start();
+  EXPECT_EQ(platform_settings.hercules, 1);
+  EXPECT_EQ(platform_settings.screen, ScreenKind::png);
+  EXPECT_STREQ(platform_settings.png_dir, "/some/dir");
+  EXPECT_EQ(platform_settings.png_display, 0);
+  EXPECT_EQ(platform_settings.heap_limited, 1);
+  EXPECT_EQ(platform_settings.heap_limit, 4294967295u);
+  EXPECT_EQ(platform_settings.heap_fail_at, 17u);
+  EXPECT_EQ(platform_settings.scaling, Scaling::nearest);
+  for (const char* name : {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR", "LSQLAB_PNG_FORM", "LSQLAB_HEAP_LIMIT",
+                           "LSQLAB_HEAP_FAIL_AT", "LSQLAB_SCALING"})
+    unsetenv(name);
+  platform_settings = saved;
+}
+
+}  // namespace

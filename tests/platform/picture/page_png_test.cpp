@@ -1,0 +1,126 @@
+// Pictures put in place: a page written where an earlier picture of the same name lies ends
+// up under the name with the usual permissions and nothing else left; screenshots take the
+// next free number and never touch what lies at a taken one.
+#include "platform/picture/page_png.h"
+#include "platform/host/settings.h"
+#include "platform/hardware/video.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "png_read.h"
+#include "process.h"
+
+namespace {
+
+void write_file(const std::string& path, const std::string& text)
+{
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+mode_t current_umask()
+{
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+TEST(PngReplace, LaterPageReplacesTheEarlierPicture)
+{
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/lsqlab-page1.png";
+  video = VideoHardware{};
+  video.ega_planes[2][0] = 0x80;     // EGA pixel 0,0 colour 4
+  video.herc_memory[0x2000] = 0x01;  // Hercules pixel 7,1 lit
+  ASSERT_EQ(write_page_png(dir.c_str(), "lsqlab-page1.png", 0), 0);
+  ASSERT_EQ(write_page_png(dir.c_str(), "lsqlab-page1.png", 1), 0);
+  video = VideoHardware{};
+
+  const PngImage image = read_png(path);
+  ASSERT_TRUE(image.ok) << image.error;
+  ASSERT_EQ(image.width, 1440);  // the display form: 2 × 3 blocks
+  ASSERT_EQ(image.height, 1044);
+  EXPECT_EQ(image.rgb[0], 0u);
+  for (const int y : {3, 5})
+    for (const int x : {14, 15})
+      EXPECT_EQ(image.rgb[static_cast<size_t>(y * 1440 + x)], 0xFFFFFFu) << x << "," << y;
+  EXPECT_EQ(image.rgb[3 * 1440 + 13], 0u);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"lsqlab-page1.png"}) << "the old picture or a temporary is left";
+
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~current_umask());
+  remove_tree(dir);
+}
+
+// Shots 1 and 3 exist, 4 is a symlink to a file outside and 5 a directory: the shots written
+// take 2, then 6 and 7, and the links, the directory and the earlier shots stay as they were.
+TEST(PngShot, TakesTheNextFreeNumberAndTouchesNothingTaken)
+{
+  const std::string root = make_temp_dir();
+  const std::string dir = root + "/shots";
+  const std::string outside = root + "/outside";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  write_file(outside, "someone else's");
+  write_file(dir + "/lsqlab-shot-1.png", "shot one");
+  write_file(dir + "/lsqlab-shot-3.png", "shot three");
+  ASSERT_EQ(symlink(outside.c_str(), (dir + "/lsqlab-shot-4.png").c_str()), 0);
+  ASSERT_EQ(mkdir((dir + "/lsqlab-shot-5.png").c_str(), 0755), 0);
+  video = VideoHardware{};
+  video.herc_memory[0] = 0x80;  // Hercules pixel 0,0 lit
+
+  const char* const expected[] = {"lsqlab-shot-2.png", "lsqlab-shot-6.png", "lsqlab-shot-7.png"};
+  for (const char* want : expected) {
+    char name[64] = "";
+    ASSERT_EQ(write_shot_png(dir.c_str(), 1, name, sizeof name), 0);
+    EXPECT_STREQ(name, want);
+    const PngImage image = read_png(dir + "/" + want);
+    ASSERT_TRUE(image.ok) << image.error;
+    EXPECT_EQ(image.width, 1440);
+    EXPECT_EQ(image.rgb[0], 0xFFFFFFu);
+    struct stat info {};
+    ASSERT_EQ(lstat((dir + "/" + want).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~current_umask());
+  }
+  video = VideoHardware{};
+
+  EXPECT_EQ(read_file(dir + "/lsqlab-shot-1.png"), "shot one");
+  EXPECT_EQ(read_file(dir + "/lsqlab-shot-3.png"), "shot three");
+  EXPECT_EQ(read_file(outside), "someone else's");
+  char link_target[256] = {};
+  ASSERT_GT(readlink((dir + "/lsqlab-shot-4.png").c_str(), link_target, sizeof link_target - 1), 0);
+  EXPECT_EQ(std::string(link_target), outside);
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/lsqlab-shot-5.png"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir + "/lsqlab-shot-5.png"));
+  const std::vector<std::string> all = {"lsqlab-shot-1.png", "lsqlab-shot-2.png", "lsqlab-shot-3.png",
+                                        "lsqlab-shot-4.png", "lsqlab-shot-5.png", "lsqlab-shot-6.png",
+                                        "lsqlab-shot-7.png"};
+  EXPECT_EQ(entries(dir), all) << "a temporary file is left";
+  remove_tree(root);
+}
+
+// A shot that cannot be written leaves nothing behind and says why.
+TEST(PngShot, FailureLeavesNoFile)
+{
+  const std::string dir = make_temp_dir();
+  char name[64] = "";
+  EXPECT_EQ(write_shot_png((dir + "/missing").c_str(), 0, name, sizeof name), ENOENT);
+  char small[8] = "";
+  EXPECT_EQ(write_shot_png(dir.c_str(), 0, small, sizeof small), ENAMETOOLONG);
+  EXPECT_TRUE(entries(dir).empty());
+  remove_tree(dir);
+}
+
+}  // namespace
