@@ -1,0 +1,28 @@
+// The screens' words. On Hercules the curve G (colour 12) draws dark and F (colour 14) lit.
+#include "platform/screen/screen_words.h"
+
+namespace {
+
+// clang-format off
+constexpr const char* EGA_WORDS[SCREEN_COUNT] = {
+  "report 1 of 2",
+  "report 2 of 2",
+  "plot page 1 of 2",
+  "plot page 2 of 2: G (red) and F (yellow)",
+};
+constexpr const char* HERCULES_WORDS[SCREEN_COUNT] = {
+  "report 1 of 2",
+  "report 2 of 2",
+  "plot page 1 of 2",
+  "plot page 2 of 2: G (dark) and F (lit)",
+};
+// clang-format on
+
+}  // namespace
+
+const char* screen_words(int16_t screen, int16_t hercules)
+{
+  if (screen < 1 || screen > SCREEN_COUNT)
+    return "";
+  return (hercules ? HERCULES_WORDS : EGA_WORDS)[screen - 1];
+}

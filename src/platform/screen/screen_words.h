@@ -1,0 +1,12 @@
+// What the four screens of a run are called wherever a title names them: the terminal's title,
+// the window's title and the browser's status line all use these words. Page 2 names its two
+// curves by the colours they show on the adapter.
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t SCREEN_COUNT = 4;  // the two reports, then the two plot pages
+
+// The words for screen 1 … SCREEN_COUNT ("report 1 of 2", …, "plot page 2 of 2: G (red) and
+// F (yellow)"); hercules non-zero gives the Hercules screen's words. "" for any other number.
+const char* screen_words(int16_t screen, int16_t hercules);
