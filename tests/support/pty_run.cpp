@@ -27,7 +27,9 @@ bool in_raw_mode(const PtyRun& run)
 
 bool wait_for_key_wait(PtyRun* run, const std::function<bool(const std::string&)>& ready)
 {
-  return wait_until(run, [&](const Process& p) { return in_raw_mode(p) && ready(p.output); });
+  // What was written first: a wait's words come out before its raw mode, so raw mode seen after
+  // them is that wait's, never the previous one's.
+  return wait_until(run, [&](const Process& p) { return ready(p.output) && in_raw_mode(p); });
 }
 
 int wait_for_end(PtyRun* run)
@@ -63,5 +65,5 @@ bool at_table_wait(const std::string& out)
   const size_t header = out.find("G(x)");
   return header != std::string::npos && out.find("10.0", header) != std::string::npos;
 }
-bool at_page1_wait(const std::string& out) { return out.find("lsqlab-page1.png") != std::string::npos; }
-bool at_page2_wait(const std::string& out) { return out.find("lsqlab-page2.png") != std::string::npos; }
+bool at_page1_wait(const std::string& out) { return out.find("plot page 1 of 2") != std::string::npos; }
+bool at_page2_wait(const std::string& out) { return out.find("plot page 2 of 2") != std::string::npos; }

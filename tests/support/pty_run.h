@@ -36,7 +36,8 @@ void expect_settings_restored(const PtyRun& run);
 
 void finish(PtyRun* run);
 
-// The four waits of a run, told apart by what was written before each.
+// The four waits of a run, told apart by what was written before each: the table for the
+// second, the terminal's title (TERM=xterm) for the plot pages.
 bool at_first_wait(const std::string&);
 bool at_table_wait(const std::string& out);
 bool at_page1_wait(const std::string& out);

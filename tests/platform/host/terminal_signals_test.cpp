@@ -67,7 +67,7 @@ TEST(TerminalSignals, StopGivesTheTerminalBackAndContinueTakesRawModeAgain)
     PtyRun run = start_on_pty(dir, options);
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(wait_for_key_wait(&run, at_first_wait));
-    ASSERT_EQ(write(run.master, "\x1a", 1), 1);  // Ctrl-Z typed is a key: on to the table
+    ASSERT_EQ(write(run.master, "\r", 1), 1);
     ASSERT_TRUE(wait_for_key_wait(&run, at_table_wait)) << run.output;
 
     kill(run.pid, signal_number);

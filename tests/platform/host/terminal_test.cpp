@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ TEST(Terminal, KeysAtTheWaitsAndSettingsRestored)
     ASSERT_TRUE(WIFEXITED(status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(status), script.exit_code) << run.output;
     if (script.exit_code == 5 && script.steps.size() == 1) {
-      EXPECT_EQ(run.output.substr(written_before_last_key), "");  // nothing more written
+      EXPECT_EQ(run.output.substr(written_before_last_key), "\x1b[23;0t");  // only the title given back
     }
     EXPECT_EQ(run.output.find('~'), std::string::npos) << "a key was echoed";
     if (script.exit_code == 0) {
@@ -91,7 +93,15 @@ TEST(Terminal, DumbTerminalGetsNoEscapeSequence)
     PtyRun run = start_on_pty(dir, c.options);
     ASSERT_GT(run.pid, 0);
     if (c.exit_code == 0) {
-      for (const auto ready : {at_first_wait, at_table_wait, at_page1_wait, at_page2_wait}) {
+      // No title tells the plot pages apart here: their pictures, written before each wait, do.
+      const auto page_written = [&](int page) {
+        return [&dir, page](const std::string&) {
+          return std::filesystem::exists(dir + "/lsqlab-page" + std::to_string(page) + ".png");
+        };
+      };
+      const std::function<bool(const std::string&)> waits[] = {at_first_wait, at_table_wait, page_written(1),
+                                                               page_written(2)};
+      for (const auto& ready : waits) {
         ASSERT_TRUE(wait_for_key_wait(&run, ready)) << run.output;
         ASSERT_EQ(write(run.master, "\r", 1), 1);
       }
