@@ -265,7 +265,8 @@ void redraw_text_screen()
   }
   // A short terminal shows the rows down to the cursor's, as it would have scrolled.
   const int first = std::max(0, text_screen.row + 1 - rows);
-  put_bytes("\x1b[H\x1b[2J", 7);
+  put_bytes("\x1b[2J", 4);
+  char place[32];  // each row placed by the cursor, whatever the terminal does with line ends
   for (int r = first; r < first + rows && r < SCREEN_TEXT_ROWS; ++r) {
     int used = columns;
     while (used > 0 && !text_screen.cells[r][used - 1])
@@ -273,14 +274,13 @@ void redraw_text_screen()
     char line[SCREEN_TEXT_COLUMNS];
     for (int c = 0; c < used; ++c)
       line[c] = text_screen.cells[r][c] ? text_screen.cells[r][c] : ' ';
-    if (r > first)
-      put_bytes("\r\n", 2);
+    const int length = std::snprintf(place, sizeof place, "\x1b[%d;1H", r - first + 1);
+    put_bytes(place, static_cast<std::size_t>(length));
     write_cp866(line, static_cast<std::size_t>(used));
   }
-  char cursor[32];
   const int column = std::min<int>(text_screen.column, columns - 1);
-  const int length = std::snprintf(cursor, sizeof cursor, "\x1b[%d;%dH", text_screen.row - first + 1, column + 1);
-  put_bytes(cursor, static_cast<std::size_t>(length));
+  const int length = std::snprintf(place, sizeof place, "\x1b[%d;%dH", text_screen.row - first + 1, column + 1);
+  put_bytes(place, static_cast<std::size_t>(length));
   console_flush();
 #endif
 }
