@@ -148,12 +148,23 @@ void raise_with_default_action(int signal_number)
   raise(signal_number);
 }
 
+// Writes the notes held back; async-signal-safe.
+void write_held_notes()
+{
+  for (int i = 0; i < terminal.note_count; ++i) {
+    write_all(2, terminal.notes[i], std::strlen(terminal.notes[i]));
+    write_all(2, "\n", 1);
+  }
+  terminal.note_count = 0;
+}
+
 // Only async-signal-safe calls in the handlers below; errno is the interrupted code's.
 void on_fatal_signal(int signal_number)
 {
   if (terminal.raw_active)
     tcsetattr(0, TCSANOW, &terminal.saved);
   restore_title();
+  write_held_notes();  // the pictures they name were written
   raise_with_default_action(signal_number);
 }
 
@@ -302,8 +313,8 @@ void terminal_prepare()
   sigemptyset(&terminal.handled);
   terminal.is_terminal = (isatty(0) && tcgetattr(0, &terminal.saved) == 0) ? 1 : 0;
   std::atexit(restore_at_exit);
-  install_file_size_handler();  // a report past the file-size limit is a failed write
-  if (terminal.is_terminal)     // without a terminal there is nothing to give back
+  install_file_size_handler();                       // a report past the file-size limit is a failed write
+  if (terminal.is_terminal || terminal_has_title())  // else there is nothing to give back
     install_signal_restoration();
 }
 
@@ -384,9 +395,4 @@ void terminal_note(const char* line)
   std::snprintf(terminal.notes[terminal.note_count++], NOTE_BYTES, "%s", line);
 }
 
-void terminal_flush_notes()
-{
-  for (int i = 0; i < terminal.note_count; ++i)
-    std::fprintf(stderr, "%s\n", terminal.notes[i]);
-  terminal.note_count = 0;
-}
+void terminal_flush_notes() { write_held_notes(); }
