@@ -17,7 +17,11 @@ PtyRun start_on_pty(const std::string& dir, const PtyOptions& options)
   run.on_pty = true;
   run.job_control = options.job_control;
   run.no_core_dump = true;
-  return start_process(LSQLAB_EXE, run);
+  if (options.wrapper.empty())
+    return start_process(LSQLAB_EXE, run);
+  run.args.assign(options.wrapper.begin() + 1, options.wrapper.end());
+  run.args.push_back(LSQLAB_EXE);
+  return start_process(options.wrapper.front(), run);
 }
 
 bool in_raw_mode(const PtyRun& run)

@@ -15,7 +15,8 @@ using PtyRun = Process;
 struct PtyOptions {
   std::vector<std::pair<std::string, std::string>> env = {{"TERM", "xterm"}};
   std::vector<std::string> unset_env;
-  bool job_control = false;  // run under a shell with job control, in its own process group
+  bool job_control = false;          // run under a shell with job control, in its own process group
+  std::vector<std::string> wrapper;  // a program (and its arguments) that runs lsqlab, named last
 };
 
 // Starts lsqlab in dir, pages written as PNG files there; pid is -1 when that failed.

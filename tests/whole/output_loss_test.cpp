@@ -260,11 +260,20 @@ TEST(ShortageReport, ConcurrentRunsLeaveOneWholeReport)
   }
 }
 
+// A headless run under strace; LeakSanitizer cannot run under ptrace, so a sanitized build
+// checks its leaks in the other tests.
+RunOptions traced(const std::string& dir)
+{
+  RunOptions options = headless(dir);
+  options.env.emplace_back("LSAN_OPTIONS", "detect_leaks=0");
+  return options;
+}
+
 // The number of the openat call that creates page 1's temporary file, from a traced run; 0
 // when strace cannot trace here.
 int temporary_file_open(const std::string& dir)
 {
-  RunOptions options = headless(dir);
+  RunOptions options = traced(dir);
   const std::string log = dir + "/openat.log";
   options.args = {"-o", log, "-e", "trace=openat", LSQLAB_EXE};
   const RunResult run = run_program("/usr/bin/strace", options);
@@ -301,7 +310,7 @@ TEST(PictureLost, EndingSignalDuringTheWriteLeavesNoTemporaryFile)
   for (const int s : ending) {
     SCOPED_TRACE(strsignal(s));
     const TempDir dir;
-    RunOptions options = headless(dir.path);
+    RunOptions options = traced(dir.path);
     options.no_core_dump = true;
     options.args = {"-o",      "/dev/null",
                     "-e",      "trace=openat",

@@ -3,6 +3,7 @@
 // key decoder.
 #include "platform/host/terminal.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -198,12 +199,49 @@ void install_at_start(int signal_number, void (*handler)(int), bool hold_ttou)
     sigaddset(&terminal.handled, signal_number);
 }
 
+// The parent of process pid from /proc/<pid>/stat (its fourth field), 0 when unknown;
+// async-signal-safe.
+pid_t parent_of(pid_t pid)
+{
+  char path[32] = "/proc/";
+  char digits[16];
+  int count = 0;
+  for (long rest = pid; rest > 0 && count < 15; rest /= 10)
+    digits[count++] = static_cast<char>('0' + rest % 10);
+  int at = 6;
+  while (count > 0)
+    path[at++] = digits[--count];
+  for (const char* tail = "/stat"; *tail; ++tail)
+    path[at++] = *tail;
+  path[at] = '\0';
+  char stat[512];
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return 0;
+  const ssize_t length = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (length <= 0)
+    return 0;
+  stat[length] = '\0';
+  const char* p = std::strrchr(stat, ')');  // the name before it may hold anything
+  if (!p || !p[1] || !p[2] || !p[3])
+    return 0;
+  pid_t parent = 0;
+  for (p += 4; *p >= '0' && *p <= '9'; ++p)  // past ") S "
+    parent = parent * 10 + (*p - '0');
+  return parent;
+}
+
 // An orphaned process group cannot stop: the kernel discards its stop signals. It is not
-// orphaned while the parent is in the same session but another group (a job-control shell).
+// orphaned while a member has its parent in the same session but another group: followed up
+// through the ancestors in the group (a wrapper script), that is a job-control shell.
 bool group_can_stop()
 {
-  const pid_t parent = getppid();
-  return getsid(parent) == getsid(0) && getpgid(parent) != getpgrp();
+  const pid_t group = getpgrp();
+  pid_t ancestor = getppid();
+  for (int depth = 0; depth < 64 && ancestor > 0 && getpgid(ancestor) == group; ++depth)
+    ancestor = parent_of(ancestor);
+  return ancestor > 0 && getsid(ancestor) == getsid(0) && getpgid(ancestor) != group;
 }
 
 // A stop at a wait leaves the terminal cooked for the shell; the stop itself happens inside

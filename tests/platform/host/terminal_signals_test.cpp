@@ -108,17 +108,21 @@ TEST(TerminalSignals, CtrlZStopsWhereJobControlCan)
     const char* what;
     bool job_control;
     bool tstp_ignored;
+    bool wrapped;  // started by a script that waits for it, in the same group
     bool stops;
   } cases[] = {
-      {"under a job-control shell", true, false, true},
-      {"SIGTSTP ignored", true, true, false},
-      {"an orphaned group", false, false, false},
+      {"under a job-control shell", true, false, false, true},
+      {"through a wrapper script", true, false, true, true},
+      {"SIGTSTP ignored", true, true, false, false},
+      {"an orphaned group", false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string dir = make_temp_dir();
     PtyOptions options;
     options.job_control = c.job_control;
+    if (c.wrapped)
+      options.wrapper = {"/bin/sh", "-c", "\"$0\"; exit $?"};
     if (c.tstp_ignored)
       signal(SIGTSTP, SIG_IGN);  // inherited through fork and exec
     PtyRun run = start_on_pty(dir, options);
@@ -134,7 +138,7 @@ TEST(TerminalSignals, CtrlZStopsWhereJobControlCan)
       EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
       expect_settings_restored(run);
       const size_t before_continue = run.output.size();
-      kill(run.pid, SIGCONT);  // as fg does
+      kill(-run.pid, SIGCONT);  // to the job's group, as fg does
       status = wait_for_state_change(&run);
       ASSERT_TRUE(status != -1 && WIFCONTINUED(status)) << status;
       // Drawn again: the cleared screen with the table's title and its last row.
@@ -199,7 +203,9 @@ TEST(TerminalSignals, ContinueRightAfterTheRestoreLeavesTheTerminalRestored)
   const auto traced_run = [](const std::string& dir, const std::vector<std::string>& strace_args,
                              const std::vector<std::string>& keys) {
     RunOptions options;
-    options.env = {{"TERM", "xterm"}, {"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}};
+    // LeakSanitizer cannot run under ptrace: a sanitized build checks its leaks elsewhere.
+    options.env = {
+        {"TERM", "xterm"}, {"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSAN_OPTIONS", "detect_leaks=0"}};
     options.work_dir = dir;
     options.on_pty = true;
     options.no_core_dump = true;
