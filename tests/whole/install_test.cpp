@@ -261,6 +261,41 @@ TEST(Install, MetainfoNamesTheDesktopEntryAndLicence)
   EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
 }
 
+// The Debian package of this build as lintian sees it: no error and no warning (the static
+// lsqlab's tag is overridden), the programs stripped while the build's keep their symbols,
+// a maintainer of valid form and a description beyond its summary.
+TEST(Install, PackageIsLintianClean)
+{
+  const std::string dir = make_temp_dir();
+  const std::string cpack = std::string(CMAKE_COMMAND).substr(0, std::string(CMAKE_COMMAND).rfind('/') + 1) + "cpack";
+  const RunResult made =
+      shell("'" + cpack + "' -G DEB --config '" LSQLAB_BINARY_DIR "/CPackConfig.cmake' -B '" + dir + "' >/dev/null");
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string deb = dir + "/lsqlab_" LSQLAB_PROJECT_VERSION "_amd64.deb";
+  const RunResult fields = shell("dpkg-deb --field '" + deb + "' Maintainer Description");
+  ASSERT_EQ(fields.exit_code, 0) << fields.err;
+  EXPECT_TRUE(std::regex_search(fields.out, std::regex("^Maintainer: [^<\n]+ <[^@>\n]+@[^.>\n]+\\.[^>\n]+>\n")))
+      << fields.out;
+  EXPECT_EQ(fields.out.find("@localhost"), std::string::npos) << fields.out;
+  EXPECT_TRUE(std::regex_search(fields.out, std::regex("\nDescription: [^\n]+\n( [^\n]+\n){3,}"))) << fields.out;
+
+  ASSERT_EQ(shell("dpkg-deb -x '" + deb + "' '" + dir + "/root'").exit_code, 0);
+  auto has_symbols = [](const std::string& program) {
+    return shell("readelf -S '" + program + "' | grep -q ' \\.symtab '").exit_code == 0;
+  };
+  EXPECT_FALSE(has_symbols(dir + "/root/usr/bin/lsqlab"));
+  EXPECT_FALSE(has_symbols(dir + "/root/usr/libexec/lsqlab/lsqlab-window"));
+  EXPECT_TRUE(has_symbols(LSQLAB_EXE));
+
+  if (!have_program("/usr/bin/lintian"))
+    GTEST_SKIP() << "lintian is not installed";
+  const std::string as_root = getuid() == 0 ? "--allow-root " : "";
+  const RunResult lintian =
+      shell("lintian " + as_root + "--fail-on error,warning --display-level '>=warning' '" + deb + "'");
+  EXPECT_EQ(lintian.exit_code, 0);
+  EXPECT_EQ(lintian.out + lintian.err, "");
+}
+
 // The icon is a square cut from plot page 1 as the program draws it, holding the curve
 // (yellow) and sample markers (light magenta), not an empty corner of the page.
 TEST(Install, IconIsASquareOfPlotPageOne)
