@@ -20,6 +20,7 @@ if [ "${1:-}" = "--test" ]; then
     dpkg-dev file                    # cpack -G DEB with dpkg-shlibdeps
     man-db desktop-file-utils        # the install test: man -l, desktop-file-validate
     emscripten python3 chromium      # the browser build (web.sh) and its tests in headless Chromium
+    python3-html5lib poppler-utils   # the run's HTML report: strict HTML5 parse, its PDF's text
   )
 elif [ "${1:-}" = "--web" ]; then
   packages+=(emscripten python3)     # the browser build, and a server for its folder
