@@ -19,7 +19,9 @@
 namespace {
 
 const std::vector<std::string> NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
-const std::string COEFFICIENTS = "F(x) = -0.1162 + 0.2797\xC2\xB7" "atan(x + 1.5708).";
+const std::string COEFFICIENTS =
+    "F(x) = -0.1162 + 0.2797\xC2\xB7"
+    "atan(x + 1.5708).";
 
 struct TempDir {
   std::string path = make_temp_dir();
@@ -118,8 +120,10 @@ TEST(RunReport, HoldsBothReportsAndBothPagesInTheReportsForm)
     const char* adapter;
     const char* form;      // LSQLAB_PNG_FORM, null when unset
     const char* expected;  // the form of the page files the pictures must equal
-  } cases[] = {
-      {"ega", nullptr, "print"}, {"ega", "raw", "raw"}, {"hercules", nullptr, "print"}, {"hercules", "display", "display"}};
+  } cases[] = {{"ega", nullptr, "print"},
+               {"ega", "raw", "raw"},
+               {"hercules", nullptr, "print"},
+               {"hercules", "display", "display"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.adapter) + " " + (c.form ? c.form : "unset"));
     const TempDir dir;
