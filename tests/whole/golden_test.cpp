@@ -162,6 +162,10 @@ TEST(GoldenPictures, PrintFormOnBothAdapters)
             ADD_FAILURE() << "pixel " << x << "," << y << ": print colour " << int{index} << ", screen colour " << k;
         }
       EXPECT_EQ(mismatches, 0);
+      if (!hercules && std::string(page) == "page2") {
+        EXPECT_EQ(read_png(std::string(LSQLAB_SOURCE_DIR) + "/docs/page2-print.png").rgb, actual.rgb)
+            << "the README's print-form picture is the program's";
+      }
       EXPECT_EQ(actual.palette[0], 0xFFFFFFu) << "white paper";
       EXPECT_EQ(actual.palette[static_cast<size_t>(ink)], 0x000000u) << "black ink";
       EXPECT_GE(drawn.size(), hercules ? 2u : 5u) << "the page draws its colours";

@@ -21,7 +21,8 @@ TEST(PortableChecksums, EqualLibdeflateAndZlib)
     b = static_cast<uint8_t>(random());
   std::vector<uint8_t> all_ff(20000, 0xFF);  // the largest sums, for the stretch's overflow
   for (const std::vector<uint8_t>* data : {&bytes, &all_ff})
-    for (const size_t length : {size_t{0}, size_t{1}, size_t{5551}, size_t{5552}, size_t{5553}, size_t{11105}, data->size()}) {
+    for (const size_t length :
+         {size_t{0}, size_t{1}, size_t{5551}, size_t{5552}, size_t{5553}, size_t{11105}, data->size()}) {
       SCOPED_TRACE(length);
       EXPECT_EQ(portable_checksums::crc32(0, data->data(), length), libdeflate_crc32(0, data->data(), length));
       EXPECT_EQ(portable_checksums::crc32(0x12345678, data->data(), length),
