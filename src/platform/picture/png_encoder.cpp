@@ -3,8 +3,6 @@
 // libdeflate (CRC-32, Adler-32) and zlib (the Adler-32 of repeated rows).
 #include "platform/picture/png_encoder.h"
 
-#include "platform/picture/page_png.h"
-
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -13,14 +11,6 @@
 #include <cstring>
 
 namespace {
-
-// Pixels per unit along x and y that make a raw page fill a 4:3 screen (unit unknown):
-// EGA 640 × 350 → 48:35, Hercules 720 × 348 → 45:29.
-constexpr uint32_t EGA_ASPECT_X = 48, EGA_ASPECT_Y = 35;
-constexpr uint32_t HERC_ASPECT_X = 45, HERC_ASPECT_Y = 29;
-// Display-form blocks: the whole-pixel ratio nearest each adapter's pixel on a 4:3 screen.
-constexpr uint32_t EGA_BLOCK_X = 3, EGA_BLOCK_Y = 4;
-constexpr uint32_t HERC_BLOCK_X = 2, HERC_BLOCK_Y = 3;
 
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t PNG_COLOUR_TYPE_PALETTE = 3;
@@ -349,24 +339,6 @@ uint8_t* put_image_data(const PngPicture& picture, PngRowSource rows, void* cont
 }
 
 }  // namespace
-
-PngPicture page_png_picture(int16_t hercules, int16_t display_form)
-{
-  PngPicture p;
-  p.width = static_cast<uint32_t>(page_width(hercules));
-  p.height = static_cast<uint32_t>(page_height(hercules));
-  p.depth = hercules ? 1 : 4;
-  p.palette_rgb = hercules ? herc_palette_rgb : ega_palette_rgb;
-  p.colours = hercules ? 2 : 16;
-  if (display_form) {
-    p.scale_x = hercules ? HERC_BLOCK_X : EGA_BLOCK_X;
-    p.scale_y = hercules ? HERC_BLOCK_Y : EGA_BLOCK_Y;
-    return p;  // square pixels: pHYs 1:1
-  }
-  p.phys_x = hercules ? HERC_ASPECT_X : EGA_ASPECT_X;
-  p.phys_y = hercules ? HERC_ASPECT_Y : EGA_ASPECT_Y;
-  return p;
-}
 
 size_t png_encoded_size_max(const PngPicture& picture)
 {
