@@ -12,6 +12,8 @@ uint8_t row_used[TEXT_ROWS] = {};
 
 namespace {
 
+// {=== Commands, glyphs and classes ===
+
 constexpr int16_t LEVEL_BASE = 5;  // raised 0 and lowered 10 come from the command: (62 - c) × 5
 constexpr int16_t TAB_ADVANCE = 32;
 constexpr int16_t STRIKE_ROW_OFFSET = 6;
@@ -41,6 +43,10 @@ constexpr uint8_t CLASS_LINE_FEED = 12;
 constexpr uint8_t CLASS_COLOUR_LETTER = 14;
 constexpr uint8_t CLASS_CARET_SIGN = 15;
 constexpr uint8_t CLASS_CARET_CYRILLIC = 16;
+
+// }===
+
+// {=== Pen, colour and row buffers ===
 
 // Pen arithmetic wraps around at 16 bits, as the original's int16 registers did: numeric
 // arguments past 32767 are outside the design, so the result is only kept well defined
@@ -90,6 +96,10 @@ void clear_prefixes(MarkupState& ms)
   ms.escape = 0;
   ms.caret = 0;
 }
+
+// }===
+
+// {=== Glyphs ===
 
 // One byte of a glyph row: the row word is shifted left then right, then masked.
 struct GlyphPiece {
@@ -176,6 +186,10 @@ void draw_glyph(MarkupState& ms, uint16_t g)
   clear_prefixes(ms);
 }
 
+// }===
+
+// {=== Bars, levels and colour ===
+
 void copy_planes(int16_t to[4], const int16_t from[4])
 {
   for (int k = 0; k < 4; ++k)
@@ -261,6 +275,10 @@ int16_t colour_of_letter(const MarkupState& ms, uint8_t c)
   return position < 16 ? position : ms.start_colour;
 }
 
+// }===
+
+// {=== Lines ===
+
 void flush_line(MarkupState& ms, int16_t* x, int16_t* y, MarkupMode mode)
 {
   if (mode == MarkupMode::draw && ms.line_width > 0)
@@ -292,6 +310,10 @@ void end_of_text(MarkupState& ms, int16_t* x, int16_t* y, MarkupMode mode)
   flush_line(ms, x, y, mode);
   *x = wrap16(*x + ms.line_width);
 }
+
+// }===
+
+// {=== Interpretation, one helper per class ===
 
 // What a character does in its context: each class of mark-up has its helper, which gives the
 // glyph to draw, CONSUMED when the character set a prefix or ended the line, or COMMAND when
@@ -446,7 +468,11 @@ int32_t interpret(MarkupState& ms, uint8_t c, int16_t* x, int16_t* y, MarkupMode
   return CONSUMED;
 }
 
+// }===
+
 }  // namespace
+
+// {=== Rendering and bars ===
 
 void render_markup(int16_t* x, int16_t* y, const char* text, MarkupMode mode)
 {
@@ -497,3 +523,5 @@ void text_bar(int16_t start_x, int16_t end_x, int16_t row, const int16_t planes[
     used[row] = 1;
   }
 }
+
+// }===

@@ -12,6 +12,8 @@
 
 namespace {
 
+// {=== Format constants ===
+
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t PNG_COLOUR_TYPE_PALETTE = 3;
 constexpr uint32_t CHUNK_OVERHEAD_BYTES = 12;  // length, type, CRC
@@ -25,6 +27,10 @@ constexpr uint32_t MATCH_MIN = 3;
 constexpr uint32_t MATCH_MAX = 258;
 constexpr uint32_t DISTANCE_MAX = 32768;
 constexpr uint32_t FILTER_NONE = 0;
+
+// }===
+
+// {=== Fixed Huffman codes ===
 
 // A code as the bit writer sends it: Huffman bits already reversed (deflate sends them
 // first bit first into the low end), any extra bits above them.
@@ -107,6 +113,10 @@ Code distance_code(uint32_t distance)
     ++symbol;
   return {reversed(symbol, 5) | (distance - DISTANCE_BASE[symbol]) << 5, 5u + DISTANCE_EXTRA[symbol]};
 }
+
+// }===
+
+// {=== Deflate of rows ===
 
 // Deflate's bit stream: bits fill a word from the low end; whole bytes go out after each
 // code with one 8-byte store, whose excess lands where the Adler-32, the CRC and IEND follow.
@@ -206,6 +216,10 @@ void put_row(Deflate& d, const uint8_t* row, const uint8_t* above, size_t n)
   }
 }
 
+// }===
+
+// {=== Block expansion ===
+
 // Each source byte (two pixels at depth 4, eight at depth 1) widened scale times gives
 // exactly scale picture bytes: the table holds them for every byte value.
 void make_expansion(uint32_t depth, uint32_t scale, uint8_t table[256][PNG_SCALE_MAX])
@@ -233,6 +247,10 @@ void expand_row(const uint8_t* source, uint32_t source_bytes, uint32_t scale, co
   for (uint32_t i = 0; i < source_bytes; ++i, out += scale)
     std::memcpy(out, table[source[i]], 8);  // the next byte's store overwrites the excess
 }
+
+// }===
+
+// {=== PNG chunks and image data ===
 
 uint32_t source_row_bytes(const PngPicture& p) { return (p.width * p.depth + 7) / 8; }
 uint32_t image_row_bytes(const PngPicture& p) { return (p.width * p.scale_x * p.depth + 7) / 8; }
@@ -338,7 +356,11 @@ uint8_t* put_image_data(const PngPicture& picture, PngRowSource rows, void* cont
   return put_u32(d.w.out, static_cast<uint32_t>(adler));
 }
 
+// }===
+
 }  // namespace
+
+// {=== Encoding ===
 
 size_t png_encoded_size_max(const PngPicture& picture)
 {
@@ -360,3 +382,5 @@ size_t png_encode(const PngPicture& picture, PngRowSource rows, void* context, u
   uint8_t* const iend = close_chunk(idat, "IDAT", static_cast<size_t>(end_of_data - (idat + 8)));
   return static_cast<size_t>(close_chunk(iend, "IEND", 0) - out);
 }
+
+// }===
