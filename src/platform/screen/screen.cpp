@@ -62,15 +62,6 @@ void screen_note_failure(const char* format, ...)
   va_end(args);
 }
 
-int screen_prepare_pictures()
-{
-  if constexpr (IN_BROWSER) {
-    return 0;  // the canvas needs no directory
-  } else {
-    return window_wanted() ? 0 : pictures_directory_error(platform_settings.png_dir);
-  }
-}
-
 // Native runs open the window unless in png mode; then, or when auto mode finds no window,
 // the picture files in their directory.
 ScreenOpened screen_open(int16_t hercules)
@@ -93,7 +84,7 @@ ScreenOpened screen_open(int16_t hercules)
     }
     if (kind == ScreenKind::window)
       return ScreenOpened::no_display;
-    if (const int error = pictures_directory_error(platform_settings.png_dir)) {
+    if (const int error = pictures_prepare_directory(platform_settings.png_dir)) {
       screen_note_failure("the picture directory %s cannot be written: %s", platform_settings.png_dir,
                           std::strerror(error));
       return ScreenOpened::picture_directory;

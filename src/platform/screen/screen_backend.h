@@ -29,9 +29,8 @@ struct WindowBackend {
 extern const WindowBackend* window_backend;
 extern const WindowBackend sdl_window;  // screen_window.cpp
 
-// The picture files in dir: 0 when they can be written there (the directory made when
-// missing), else the errno. A present writes lsqlab-page<page_number>.png.
-int pictures_directory_error(const char* dir);
+// The picture files in the picture directory (made ready by pictures_prepare_directory): a
+// present writes lsqlab-page<page_number>.png.
 PageShown pictures_present(int16_t hercules, uint32_t page_number);
 int pictures_wait_key();
 
