@@ -34,6 +34,7 @@ ScreenState screen;
 }  // namespace
 
 const WindowBackend* window_backend = nullptr;
+IconDrawer window_icon = nullptr;
 
 bool environment_has_value(const char* name)
 {
