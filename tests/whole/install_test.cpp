@@ -93,7 +93,10 @@ TEST(Install, WindowRunsGoToTheWindowProgramInstalledBeside)
        alone + "/lsqlab",
        {{"DISPLAY", ":1"}},
        0,
-       "lsqlab: page written to ./lsqlab-page1.png\nlsqlab: page written to ./lsqlab-page2.png\n"},
+       "lsqlab: no window (the window program " + alone +
+           "/../libexec/lsqlab/lsqlab-window cannot be started: No such file or directory); writing the pages "
+           "as PNG files in .\nlsqlab: page written to ./lsqlab-page1.png\nlsqlab: page written to "
+           "./lsqlab-page2.png\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,9 +1,10 @@
 // The whole run in a window on a private X server, with a terminal (pty) as its console:
 // page 1 on the screen as the PNG run draws it, keys through both pages to exit code 0, the
 // window's class, icon and titles, the screenshot key saving the page without ending the
-// wait, and Ctrl-C at page 1 ending with exit code 5 and the terminal's settings put back.
-// The tests wait for what the program reports: its frames (LSQLAB_FRAME_LOG) and lines on
-// the terminal, the window's title.
+// wait, and Ctrl-C at page 1 ending with exit code 5 and the terminal's settings put back;
+// and auto mode without a window writing the pictures with one line that says why. The
+// tests wait for what the program reports: its frames (LSQLAB_FRAME_LOG) and lines on the
+// terminal, the window's title.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -274,6 +275,50 @@ TEST_F(WindowRunTest, LostDisplayEndsWithCodeOneOneLineAndTheTerminalRestored)
   EXPECT_EQ(output.find("XIO"), std::string::npos) << output;
   EXPECT_TRUE(terminal_modes_restored(r));
   close_terminal(&r);
+}
+
+// Auto mode with a display named but no window to be had writes the pictures, with one line
+// first that says so and why: SDL2 that cannot be loaded (a broken copy found first), a
+// display that cannot be reached.
+TEST(WindowFallback, AutoModeWithoutAWindowSaysWhyAndWritesThePictures)
+{
+  const std::string dir = make_temp_dir();
+  const std::string broken_sdl = dir + "/lib";
+  ASSERT_EQ(mkdir(broken_sdl.c_str(), 0755), 0);
+  std::FILE* library = std::fopen((broken_sdl + "/libSDL2-2.0.so.0").c_str(), "w");
+  ASSERT_NE(library, nullptr);
+  std::fputs("not a library\n", library);
+  std::fclose(library);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"no SDL2", {{"DISPLAY", ":1"}, {"LD_LIBRARY_PATH", broken_sdl}}, "SDL2 could not be loaded: " + broken_sdl},
+      {"no display", {{"DISPLAY", ":4093"}}, "no display: SDL could not open :4093"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pictures = make_temp_dir();
+    RunOptions options;
+    options.env = c.env;
+    options.env.emplace_back("LSQLAB_PNG_DIR", pictures);
+    options.unset_env = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LSQLAB_SCREEN"};
+    options.work_dir = pictures;
+    const RunResult run = run_lsqlab(options);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const size_t at = run.err.find("lsqlab: no window (");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+    EXPECT_EQ(line.find("lsqlab: no window (" + c.reason), 0u) << line;
+    const std::string tail = "); writing the pages as PNG files in " + pictures;
+    EXPECT_TRUE(line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) << line;
+    EXPECT_EQ(run.err.find("lsqlab: no window", at + 1), std::string::npos) << "said once";
+    EXPECT_TRUE(read_page_png(pictures + "/lsqlab-page2.png", false).ok);
+    remove_tree(pictures);
+  }
+  remove_tree(dir);
 }
 
 }  // namespace

@@ -98,6 +98,10 @@ ScreenOpened screen_open(int16_t hercules)
                           std::strerror(error));
       return ScreenOpened::picture_directory;
     }
+    // Auto mode with a display named expected a window: one line says why pictures come instead.
+    if (window_wanted())
+      std::fprintf(stderr, "lsqlab: no window (%s); writing the pages as PNG files in %s\n", screen.failure,
+                   platform_settings.png_dir);
     screen.backend = Backend::pictures;
   }
   return ScreenOpened::ok;
