@@ -304,6 +304,9 @@ TEST(WindowFallback, AutoModeWithoutAWindowSaysWhyAndWritesThePictures)
     RunOptions options;
     options.env = c.env;
     options.env.emplace_back("LSQLAB_PNG_DIR", pictures);
+    // SDL, once loaded, unloads the D-Bus client at its quit: the blocks it still holds are no
+    // leak of this program's (as under xvfb_start).
+    options.env.emplace_back("LSAN_OPTIONS", "detect_leaks=0");
     options.unset_env = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LSQLAB_SCREEN"};
     options.work_dir = pictures;
     const RunResult run = run_lsqlab(options);
