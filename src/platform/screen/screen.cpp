@@ -35,6 +35,7 @@ ScreenState screen;
 }  // namespace
 
 const WindowBackend* window_backend = nullptr;
+IconDrawer window_icon = nullptr;
 
 bool environment_has_value(const char* name)
 {
@@ -89,6 +90,10 @@ ScreenOpened screen_open(int16_t hercules)
                           std::strerror(error));
       return ScreenOpened::picture_directory;
     }
+    // Auto mode with a display named expected a window: one line says why pictures come instead.
+    if (window_wanted())
+      std::fprintf(stderr, "lsqlab: no window (%s); writing the pages as PNG files in %s\n", screen.failure,
+                   platform_settings.png_dir);
     screen.backend = Backend::pictures;
   }
   return ScreenOpened::ok;
