@@ -16,10 +16,13 @@ if [ "${1:-}" = "--test" ]; then
     clang libclang-rt-14-dev         # fuzzing and the clang builds
     clang-format                     # the layout check of the sources (scripts/format.sh)
     xvfb xdotool x11-apps x11-utils  # the window tests: a private X server, keys, screen capture, xprop
+    openbox                          # the full-screen test: a window manager on that server
     git                              # the commit that --version shows
     dpkg-dev file                    # cpack -G DEB with dpkg-shlibdeps
     man-db desktop-file-utils        # the install test: man -l, desktop-file-validate
+    lintian appstream                # the package check: lintian, appstreamcli validate
     emscripten python3 chromium      # the browser build (web.sh) and its tests in headless Chromium
+    python3-html5lib poppler-utils   # the run's HTML report: strict HTML5 parse, its PDF's text
     strace                           # signals landed at chosen system calls in the terminal tests
   )
 elif [ "${1:-}" = "--web" ]; then

@@ -12,6 +12,8 @@
 #include "runtime/termination.h"
 #include "text/output.h"
 
+DrawnPages drawn_pages;
+
 namespace {
 
 constexpr int16_t PLOT_LEFT = 130;  // pixel ranges handed to the axis set-up
@@ -100,6 +102,38 @@ int16_t marker_column(double x)
   return static_cast<int16_t>(p.frame_left + p.x_origin_px + n);
 }
 
+// The value of grid line i of an axis whose origin tick lies origin_px pixels in.
+double grid_value(double origin, double step, int16_t origin_px, int16_t tick_px, int16_t i)
+{
+  return (i - origin_px / tick_px) * step + origin;
+}
+
+void record_drawn_page(const double* series1, const double* series2, int16_t steps, int16_t color1, int16_t color2)
+{
+  DrawnPages& pages = drawn_pages;
+  if (pages.count < DRAWN_PAGES_KEPT) {
+    const PlotState& p = plot_state;
+    DrawnPage& page = pages.page[pages.count];
+    page = DrawnPage{};
+    page.axes = p.axes_drawn;
+    if (page.axes) {
+      page.x_first = grid_value(p.x_origin, p.x_step, p.x_origin_px, p.x_tick_px, 0);
+      page.x_last = grid_value(p.x_origin, p.x_step, p.x_origin_px, p.x_tick_px, p.x_count);
+      page.y_first = grid_value(p.y_origin, p.y_step, p.y_origin_px, p.y_tick_px, 0);
+      page.y_last = grid_value(p.y_origin, p.y_step, p.y_origin_px, p.y_tick_px, p.y_count);
+    }
+    const bool curves = steps >= 1 && page.axes;
+    page.color1 = curves ? color1 : -1;
+    page.color2 = curves ? color2 : -1;
+    page.same_series = series1 == series2 ? 1 : 0;
+    page.markers = p.sample_markers.count;
+    page.marker_color = p.sample_markers.color;
+    page.hercules = graph_state.hercules;
+  }
+  if (pages.count < INT16_MAX)
+    ++pages.count;
+}
+
 void stamp_markers()
 {
   const SampleMarkers& m = plot_state.sample_markers;
@@ -145,6 +179,7 @@ void draw_plot_page(int16_t variant, double x_min, double x_max, const double* s
   trace_curves(x_min, x_max, series1, series2, steps);
   stamp_markers();
   set_draw_color(entry_color);
+  record_drawn_page(series1, series2, steps, color1, color2);
 }
 
 void plot_page(int16_t variant, double x_min, double x_max, const double* series1, const double* series2, int16_t steps,

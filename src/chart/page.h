@@ -30,6 +30,26 @@ void draw_plot_page(int16_t variant, double x_min, double x_max, const double* s
                     int16_t steps, const char* arg_name, const char* func_label, int16_t index, int16_t color1,
                     int16_t color2);
 
+// What a drawn page shows, kept for the words that describe it: the values of its first and
+// last grid lines, its curves' and markers' colours (negative: none) and the adapter.
+struct DrawnPage {
+  int16_t axes = 0;  // 1 when both axes were drawn; the ranges below are valid only then
+  double x_first = 0.0, x_last = 0.0;
+  double y_first = 0.0, y_last = 0.0;
+  int16_t color1 = -1, color2 = -1;  // the curves' colours, -1 for a curve not drawn
+  int16_t same_series = 0;           // 1 when both curves trace the same table
+  int16_t markers = 0, marker_color = 0;
+  int16_t hercules = 0;
+};
+
+// The pages of the run in the order drawn; pages past DRAWN_PAGES_KEPT are counted only.
+constexpr int16_t DRAWN_PAGES_KEPT = 2;
+struct DrawnPages {
+  int16_t count = 0;
+  DrawnPage page[DRAWN_PAGES_KEPT];
+};
+extern DrawnPages drawn_pages;
+
 // draw_plot_page, then the key wait that shows the page: Ctrl-C ends the run with code 5.
 void plot_page(int16_t variant, double x_min, double x_max, const double* series1, const double* series2, int16_t steps,
                const char* arg_name, const char* func_label, int16_t index, int16_t color1, int16_t color2);

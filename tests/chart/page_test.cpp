@@ -154,6 +154,32 @@ TEST_F(PageTest, MarkersSitOnTruncatedColumnsAndRoundedRows)
   EXPECT_EQ(pixels_of(snap_screen(), 13), ring);
 }
 
+// Each page drawn is kept with the values of its outer grid lines and its colours, for the
+// words that describe it; the line page's axes run 0 ... 10 and 0 ... 20.
+TEST_F(PageTest, DrawnPagesKeepTheirRangesAndColours)
+{
+  drawn_pages = {};
+  line_page(12, 14);
+  const std::vector<double> other = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 4};
+  plot_page(27, 0.5, 9.5, other.data(), LINE.data(), 10, "x", LABEL.bytes, -1, 12, -1);
+  plot_page(27, 0.5, 9.5, other.data(), LINE.data(), 0, "x", LABEL.bytes, -1, 12, 14);
+  ASSERT_EQ(drawn_pages.count, 3);
+  const DrawnPage& first = drawn_pages.page[0];
+  EXPECT_EQ(first.axes, 1);
+  EXPECT_EQ(first.x_first, 0.0);
+  EXPECT_EQ(first.x_last, 10.0);
+  EXPECT_EQ(first.y_first, 0.0);
+  EXPECT_EQ(first.y_last, 20.0);
+  EXPECT_EQ(first.color1, 12);
+  EXPECT_EQ(first.color2, 14);
+  EXPECT_EQ(first.same_series, 1);
+  EXPECT_EQ(first.hercules, graph_state.hercules);
+  const DrawnPage& second = drawn_pages.page[1];
+  EXPECT_EQ(second.same_series, 0);
+  EXPECT_EQ(second.color2, -1);
+  drawn_pages = {};
+}
+
 TEST_F(PageTest, TablesOfUnusualLength)
 {
   // The largest 16-bit count of intervals: every entry is scanned for the vertical range.

@@ -5,6 +5,7 @@
 #include "platform/hardware/cp866.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal.h"
+#include "platform/pc/transcript.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_words.h"
 #ifdef __EMSCRIPTEN__
@@ -26,6 +27,7 @@ namespace {
 struct ConsoleState {
   int16_t pending_code = -1;  // an extended key's second code, owed to the next getch; -1 none
   int16_t screen = 0;         // the screen of the latest wait, 1 … SCREEN_COUNT (0 before one)
+  int16_t redrawing = 0;      // 1 while the kept screen is drawn again: no new text for the transcript
 };
 
 ConsoleState console;
@@ -35,6 +37,8 @@ constexpr const char* STANDARD_OUTPUT = "standard output";
 // Writes bytes to standard output; a failed write is the report lost.
 void put_bytes(const char* bytes, std::size_t count)
 {
+  if (!console.redrawing)
+    transcript_add(bytes, count);
   if (std::fwrite(bytes, 1, count, stdout) != count)
     note_lost_output(STANDARD_OUTPUT, errno);
 }
@@ -265,6 +269,7 @@ void redraw_text_screen()
   }
   // A short terminal shows the rows down to the cursor's, as it would have scrolled.
   const int first = std::max(0, text_screen.row + 1 - rows);
+  console.redrawing = 1;
   put_bytes("\x1b[2J", 4);
   char place[32];  // each row placed by the cursor, whatever the terminal does with line ends
   for (int r = first; r < first + rows && r < SCREEN_TEXT_ROWS; ++r) {
@@ -281,6 +286,7 @@ void redraw_text_screen()
   const int column = std::min<int>(text_screen.column, columns - 1);
   const int length = std::snprintf(place, sizeof place, "\x1b[%d;%dH", text_screen.row - first + 1, column + 1);
   put_bytes(place, static_cast<std::size_t>(length));
+  console.redrawing = 0;
   console_flush();
 #endif
 }
@@ -298,6 +304,7 @@ KeyWait wait_for_key()
 #ifndef __EMSCRIPTEN__
   announce_wait(console.screen);
 #endif
+  transcript_key_wait();
   KeyWait wait = wait_on_screen();
   if (wait.page_lost)
     return wait;

@@ -1,0 +1,81 @@
+// The pages' words. Page 1 traces the model twice (only the second colour shows), page 2
+// the interpolant and the model; on Hercules a colour is only lit or dark.
+#include "app/page_summary.h"
+
+#include <cstdio>
+
+#include "app/variant.h"
+#include "chart/page.h"
+
+namespace {
+
+constexpr int SUMMARY_BYTES = 512;
+
+// The words being made, cut at the buffer's end however long they grow.
+struct Summary {
+  char text[SUMMARY_BYTES] = {};
+  int length = 0;
+};
+Summary summary;
+
+template <typename... Args>
+void append(const char* format, Args... args)
+{
+  const int room = SUMMARY_BYTES - summary.length;
+  if (room <= 1)
+    return;
+  const int n = std::snprintf(summary.text + summary.length, static_cast<std::size_t>(room), format, args...);
+  if (n > 0)
+    summary.length += n < room ? n : room - 1;
+}
+
+// clang-format off
+// The EGA colours as a reader names them; 12 and 13 are the bright red and magenta the pages draw.
+constexpr const char* EGA_COLOR_WORDS[16] = {
+  "black", "blue", "green", "cyan", "dark red", "dark magenta", "brown", "light grey",
+  "dark grey", "light blue", "light green", "light cyan", "red", "magenta", "yellow", "white",
+};
+// clang-format on
+
+// Hercules lights the colours 2, 3, 6, 7, 10, 11, 14 and 15 (bit 1 of the colour number).
+const char* color_words(int16_t color, int16_t hercules)
+{
+  if (hercules)
+    return (color & 2) ? "lit" : "dark";
+  return EGA_COLOR_WORDS[color & 15];
+}
+
+// The curves: one model curve where both trace the same table (the second is drawn last).
+void append_curves(const DrawnPage& page)
+{
+  const int16_t h = page.hercules;
+  if (page.color1 < 0 && page.color2 < 0)
+    append("no curve");
+  else if (page.same_series || page.color1 < 0)
+    append("the fitted model F (%s)", color_words(page.color2 >= 0 ? page.color2 : page.color1, h));
+  else if (page.color2 < 0)
+    append("the interpolant G (%s)", color_words(page.color1, h));
+  else
+    append("the interpolant G (%s) and the model F (%s)", color_words(page.color1, h), color_words(page.color2, h));
+}
+
+}  // namespace
+
+const char* page_summary(int16_t page)
+{
+  summary = Summary{};
+  if (page < 1 || page > DRAWN_PAGES_KEPT || page > drawn_pages.count)
+    return summary.text;
+  const DrawnPage& p = drawn_pages.page[page - 1];
+  append("Plot page %d of 2: ", page);
+  append_curves(p);
+  if (p.markers > 0)
+    append(" with the %d samples (%s rings)", p.markers, color_words(p.marker_color, p.hercules));
+  if (p.axes)
+    append("; x from %g to %g, y from %g to %g", p.x_first, p.x_last, p.y_first, p.y_last);
+  append(
+      "; F(x) = %.4f + %.4f\xC2\xB7"
+      "atan(x + %.4f).",
+      variant_state.coefficients[0], variant_state.coefficients[1], model_shift);
+  return summary.text;
+}
