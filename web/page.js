@@ -196,25 +196,26 @@
   }
 
   // The pane's font size from the width it has (measured in its own font), so that all 80
-  // columns show; the canvas 4:3 across the width, or the height where that is shorter.
+  // columns show; the canvas 4:3 across the width, or the height where that is shorter. The
+  // height is what is left below the header when that is most of the view, else the view's.
   function fit() {
     const pane = $('console');
     const main = $('terminal');
     const width = main.clientWidth;
+    const below = $('result').offsetHeight + 8;
+    const free = innerHeight - main.getBoundingClientRect().top - scrollY - below;
+    const height = free >= innerHeight * 0.6 ? free : innerHeight;
+
     const probe = document.createElement('span');
     probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre;font-size:100px;font-family:inherit';
     probe.textContent = '0'.repeat(80);
     pane.append(probe);
     const perPixel = probe.getBoundingClientRect().width / 100;
     probe.remove();
-    const byWidth = width / perPixel;
-    const byHeight = innerHeight / (25 * 1.2);
-    pane.style.fontSize = Math.floor(Math.min(byWidth, byHeight) * 0.99 * 100) / 100 + 'px';
+    const size = Math.min(width / perPixel, height / (25 * 1.2));
+    pane.style.fontSize = Math.floor(size * 0.99 * 100) / 100 + 'px';
 
     const ratio = devicePixelRatio || 1;
-    const below = $('result').offsetHeight + 8;
-    const free = innerHeight - main.getBoundingClientRect().top - scrollY - below;
-    const height = free >= innerHeight * 0.6 ? free : innerHeight;
     const deviceWidth = Math.floor(Math.min(width, height * 4 / 3) * ratio);
     const screen = $('screen');
     screen.style.width = deviceWidth / ratio + 'px';

@@ -45,9 +45,10 @@ function serve(dir) {
 // removed at close, so that the folders Chromium leaves in TMPDIR go with it.
 async function launch() {
   if (!fs.existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is not installed`);
-  const own = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-chromium-'));
+  // Short names: Chromium's singleton socket lies three folders down, under the 108 bytes of a socket path.
+  const own = fs.mkdtempSync(path.join(os.tmpdir(), 'chromium-'));
   const profile = path.join(own, 'profile');
-  const tmp = path.join(own, 'tmp');
+  const tmp = path.join(own, 't');
   fs.mkdirSync(tmp);
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -112,11 +113,16 @@ async function launch() {
       problems.push(`log: ${params.entry.text} ${params.entry.url || ''}`);
     }
   });
-  // The downloads begun, in order: { name, at } with at in Date.now() time.
+  // The downloads begun, in order: { name, at, ended } with at in Date.now() time; ended once
+  // the file is complete or the download was cancelled.
   const downloads = [];
   listeners.push((message) => {
-    if (message.method === 'Browser.downloadWillBegin')
-      downloads.push({ name: message.params.suggestedFilename, at: Date.now() });
+    if (message.method === 'Browser.downloadWillBegin') {
+      downloads.push({ guid: message.params.guid, name: message.params.suggestedFilename, at: Date.now(), ended: false });
+    } else if (message.method === 'Browser.downloadProgress' && message.params.state !== 'inProgress') {
+      const download = downloads.find((d) => d.guid === message.params.guid);
+      if (download) download.ended = true;
+    }
   });
 
   const page = {

@@ -84,6 +84,11 @@ async function until(check, what, timeoutMs = 10000) {
 
 // Resolves once a download has finished writing file (Chromium renames it into place).
 const waitForFile = (file) => until(() => fs.existsSync(file), file);
+// Removes a download folder once Chromium has finished with every download.
+async function removeDownloads(dir) {
+  await until(() => page.downloads.every((d) => d.ended), 'the downloads to end');
+  fs.rmSync(dir, { recursive: true, force: true });
+}
 
 // Presses Enter at each wait from the current one until wait n has begun.
 async function advanceTo(n) {
@@ -406,7 +411,7 @@ test('"Save picture" downloads the page in its display form: EGA pixels 3 × 4, 
     await waitForFile(saved);
     const picture = readPng(fs.readFileSync(saved));
     const page2 = readPng(native.file('lsqlab-page2.png'));
-    fs.rmSync(dir, { recursive: true, force: true });
+    await removeDownloads(dir);
     assert.deepEqual([picture.width, picture.height], [page2.width * wide, page2.height * high], adapter);
     let differing = 0;
     for (let y = 0; y < picture.height; y++) {
@@ -438,9 +443,10 @@ test('"Save picture" is off before the first page; its download starts within 10
       assert.equal(page.downloads[before].name, 'lsqlab-page1.png');
       delays.push(page.downloads[before].at - clicked);
     }
+    t.diagnostic(`from the click to the download: ${delays.join(', ')} ms`);
     assert.ok(delays.every((ms) => ms <= 100), `from the click to the download: ${delays.join(', ')} ms`);
   } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
+    await removeDownloads(dir);
   }
 });
 
@@ -460,7 +466,7 @@ test('"Save report" downloads the native standard output byte for byte', async (
       await waitForFile(saved);
       assert.equal(fs.readFileSync(saved).toString('hex'), native.stdout.toString('hex'), adapter);
     } finally {
-      fs.rmSync(dir, { recursive: true, force: true });
+      await removeDownloads(dir);
     }
   }
 });
