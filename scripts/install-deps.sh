@@ -19,6 +19,7 @@ if [ "${1:-}" = "--test" ]; then
     git                              # the commit that --version shows
     dpkg-dev file                    # cpack -G DEB with dpkg-shlibdeps
     man-db desktop-file-utils        # the install test: man -l, desktop-file-validate
+    lintian appstream                # the package check: lintian, appstreamcli validate
     emscripten python3 chromium      # the browser build (web.sh) and its tests in headless Chromium
   )
 elif [ "${1:-}" = "--web" ]; then

@@ -1,11 +1,14 @@
-// The install of this build into a fresh prefix: the program, its man page, desktop entry
-// and icon where a Linux system looks for them, each checked for what it must hold.
+// The install of this build into a fresh prefix: the program, its man page, desktop entry,
+// icon, metainfo, copyright file and changelog where a Linux system looks for them, each
+// checked for what it must hold.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +47,25 @@ RunResult shell(const std::string& command)
   RunOptions options;
   options.args = {"-c", command};
   return run_program("/bin/sh", options);
+}
+
+// The text of an installed gzip file; empty when it cannot be read or is no gzip.
+std::string gunzipped(const std::string& relative)
+{
+  const RunResult run = shell("gzip -dc '" + installed_path(relative) + "'");
+  return run.exit_code == 0 ? run.out : "";
+}
+
+// The lines of text between the line starting with heading and the next empty line (or the
+// end), without the heading.
+std::string paragraph_after(const std::string& text, const std::string& heading, size_t from = 0)
+{
+  const size_t start = text.find("\n" + heading, from);
+  if (start == std::string::npos)
+    return "";
+  const size_t body = text.find('\n', start + 1) + 1;
+  const size_t end = text.find("\n\n", body);
+  return text.substr(body, end == std::string::npos ? std::string::npos : end + 1 - body);
 }
 
 TEST(Install, PutsTheProgramWhereItRuns)
@@ -107,7 +129,7 @@ TEST(Install, WindowRunsGoToTheWindowProgramInstalledBeside)
 TEST(Install, ManPageHasItsSectionsAndEveryVariable)
 {
   ASSERT_EQ(installed().run.exit_code, 0);
-  const std::string page = read_file(installed_path("share/man/man1/lsqlab.1"));
+  const std::string page = gunzipped("share/man/man1/lsqlab.1.gz");
   ASSERT_FALSE(page.empty());
   for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "EXIT STATUS", "FILES", "EXAMPLES"})
     EXPECT_NE(page.find(std::string("\n.SH ") + section + "\n"), std::string::npos) << section;
@@ -124,7 +146,7 @@ TEST(Install, ManPageRendersWithoutWarnings)
   if (!have_program("/usr/bin/man"))
     GTEST_SKIP() << "man is not installed";
   ASSERT_EQ(installed().run.exit_code, 0);
-  const RunResult run = shell("MANWIDTH=80 man --warnings -l '" + installed_path("share/man/man1/lsqlab.1") + "'");
+  const RunResult run = shell("MANWIDTH=80 man --warnings -l '" + installed_path("share/man/man1/lsqlab.1.gz") + "'");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("EXIT STATUS"), std::string::npos);
@@ -138,11 +160,140 @@ TEST(Install, DesktopEntryRunsInATerminal)
   EXPECT_NE(entry.find("\nExec=lsqlab\n"), std::string::npos);
   EXPECT_NE(entry.find("\nIcon=lsqlab\n"), std::string::npos);
   EXPECT_NE(entry.find("\nTerminal=true\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nStartupWMClass=lsqlab\n"), std::string::npos);  // the window's class
   if (!have_program("/usr/bin/desktop-file-validate"))
     GTEST_SKIP() << "desktop-file-validate is not installed";
   const RunResult run = shell("desktop-file-validate '" + path + "'");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out + run.err, "");
+}
+
+// Compressed as Debian keeps them, reproducibly: maximum compression, no file name and no
+// time in the gzip header.
+TEST(Install, CompressedFilesAreReproducible)
+{
+  ASSERT_EQ(installed().run.exit_code, 0);
+  for (const char* file : {"share/man/man1/lsqlab.1.gz", "share/doc/lsqlab/changelog.gz"}) {
+    SCOPED_TRACE(file);
+    const std::string bytes = read_file(installed_path(file));
+    ASSERT_GE(bytes.size(), 10u);
+    EXPECT_EQ(bytes.substr(0, 3), std::string("\x1f\x8b\x08", 3));
+    EXPECT_EQ(bytes[3] & 0x08, 0) << "the header names the file";
+    EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << "the header holds a time";
+    EXPECT_EQ(bytes[8], 2) << "not compressed with -9";
+    EXPECT_FALSE(gunzipped(file).empty());
+  }
+}
+
+// The copyright file is machine-readable (DEP-5) and holds LICENSE's permission text as its
+// MIT licence paragraph: one space before each line, "." for an empty one.
+TEST(Install, CopyrightFileHoldsTheLicence)
+{
+  ASSERT_EQ(installed().run.exit_code, 0);
+  const std::string copyright = read_file(installed_path("share/doc/lsqlab/copyright"));
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  const std::string files = paragraph_after(copyright, "Files: *");
+  EXPECT_NE(files.find("Copyright: 2026 the lsqlab developers\n"), std::string::npos) << files;
+  EXPECT_NE(files.find("License: MIT\n"), std::string::npos) << files;
+
+  const size_t stand_alone = copyright.find("\n\nLicense: MIT\n");
+  ASSERT_NE(stand_alone, std::string::npos);
+  std::string text;
+  const std::string indented = paragraph_after(copyright, "License: MIT", stand_alone + 1);
+  for (size_t start = 0; start < indented.size();) {
+    const size_t end = indented.find('\n', start);
+    const std::string line = indented.substr(start, end - start);
+    EXPECT_EQ(line[0], ' ') << line;
+    text += (line == " ." ? "" : line.substr(1)) + "\n";
+    start = end + 1;
+  }
+  const std::string licence = read_file(std::string(LSQLAB_SOURCE_DIR) + "/LICENSE");
+  const std::string notice = "\nCopyright (c) 2026 the lsqlab developers\n\n";
+  const size_t permission = licence.find(notice);
+  ASSERT_NE(permission, std::string::npos);
+  EXPECT_EQ(text, licence.substr(permission + notice.size()));
+}
+
+// The changelog is NEWS.md in Debian's changelog form: one entry per version heading, the
+// newest the project's version, each signed with a valid address and dated.
+TEST(Install, ChangelogHasAnEntryPerVersionOfNews)
+{
+  ASSERT_EQ(installed().run.exit_code, 0);
+  const std::string changelog = gunzipped("share/doc/lsqlab/changelog.gz");
+  const std::string news = read_file(std::string(LSQLAB_SOURCE_DIR) + "/NEWS.md");
+  const std::regex heading("\n## ([0-9][^ ]*) \\(([0-9-]+)\\)\n");
+  const std::regex entry("(^|\n)lsqlab \\(([^)]+)\\) unstable; urgency=medium\n");
+  const std::regex signature(
+      "\n -- [^<\n]+ <[^@>\n]+@[^>\n]+>  [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} "
+      "00:00:00 \\+0000\n");
+  std::vector<std::string> versions, entries;
+  for (auto m = std::sregex_iterator(news.begin(), news.end(), heading); m != std::sregex_iterator(); ++m)
+    versions.push_back((*m)[1]);
+  for (auto m = std::sregex_iterator(changelog.begin(), changelog.end(), entry); m != std::sregex_iterator(); ++m)
+    entries.push_back((*m)[2]);
+  ASSERT_FALSE(versions.empty());
+  EXPECT_EQ(entries, versions);
+  EXPECT_EQ(versions[0], LSQLAB_PROJECT_VERSION);
+  EXPECT_EQ(std::distance(std::sregex_iterator(changelog.begin(), changelog.end(), signature), std::sregex_iterator()),
+            static_cast<long>(versions.size()))
+      << changelog;
+  if (!have_program("/usr/bin/dpkg-parsechangelog"))
+    GTEST_SKIP() << "dpkg-parsechangelog is not installed";
+  const RunResult parsed =
+      shell("gzip -dc '" + installed_path("share/doc/lsqlab/changelog.gz") + "' | dpkg-parsechangelog -l - -S Version");
+  EXPECT_EQ(parsed.exit_code, 0) << parsed.err;
+  EXPECT_EQ(parsed.out, std::string(LSQLAB_PROJECT_VERSION) + "\n");
+  EXPECT_EQ(parsed.err, "");
+}
+
+// The software centres' record: launched by the desktop entry, MIT licensed, and valid.
+TEST(Install, MetainfoNamesTheDesktopEntryAndLicence)
+{
+  ASSERT_EQ(installed().run.exit_code, 0);
+  const std::string path = installed_path("share/metainfo/lsqlab.metainfo.xml");
+  const std::string metainfo = read_file(path);
+  EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">lsqlab.desktop</launchable>"), std::string::npos);
+  EXPECT_NE(metainfo.find("<project_license>MIT</project_license>"), std::string::npos);
+  EXPECT_NE(metainfo.find("<release version=\"" LSQLAB_PROJECT_VERSION "\""), std::string::npos);
+  if (!have_program("/usr/bin/appstreamcli"))
+    GTEST_SKIP() << "appstreamcli is not installed";
+  const RunResult run = shell("appstreamcli validate --no-net --no-color '" + path + "'");
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+}
+
+// The Debian package of this build as lintian sees it: no error and no warning (the static
+// lsqlab's tag is overridden), the programs stripped while the build's keep their symbols,
+// a maintainer of valid form and a description beyond its summary.
+TEST(Install, PackageIsLintianClean)
+{
+  const std::string dir = make_temp_dir();
+  const std::string cpack = std::string(CMAKE_COMMAND).substr(0, std::string(CMAKE_COMMAND).rfind('/') + 1) + "cpack";
+  const RunResult made =
+      shell("'" + cpack + "' -G DEB --config '" LSQLAB_BINARY_DIR "/CPackConfig.cmake' -B '" + dir + "' >/dev/null");
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const std::string deb = dir + "/lsqlab_" LSQLAB_PROJECT_VERSION "_amd64.deb";
+  const RunResult fields = shell("dpkg-deb --field '" + deb + "' Maintainer Description");
+  ASSERT_EQ(fields.exit_code, 0) << fields.err;
+  EXPECT_TRUE(std::regex_search(fields.out, std::regex("^Maintainer: [^<\n]+ <[^@>\n]+@[^.>\n]+\\.[^>\n]+>\n")))
+      << fields.out;
+  EXPECT_EQ(fields.out.find("@localhost"), std::string::npos) << fields.out;
+  EXPECT_TRUE(std::regex_search(fields.out, std::regex("\nDescription: [^\n]+\n( [^\n]+\n){3,}"))) << fields.out;
+
+  ASSERT_EQ(shell("dpkg-deb -x '" + deb + "' '" + dir + "/root'").exit_code, 0);
+  auto has_symbols = [](const std::string& program) {
+    return shell("readelf -S '" + program + "' | grep -q ' \\.symtab '").exit_code == 0;
+  };
+  EXPECT_FALSE(has_symbols(dir + "/root/usr/bin/lsqlab"));
+  EXPECT_FALSE(has_symbols(dir + "/root/usr/libexec/lsqlab/lsqlab-window"));
+  EXPECT_TRUE(has_symbols(LSQLAB_EXE));
+
+  if (!have_program("/usr/bin/lintian"))
+    GTEST_SKIP() << "lintian is not installed";
+  const std::string as_root = getuid() == 0 ? "--allow-root " : "";
+  const RunResult lintian =
+      shell("lintian " + as_root + "--fail-on error,warning --display-level '>=warning' '" + deb + "'");
+  EXPECT_EQ(lintian.exit_code, 0);
+  EXPECT_EQ(lintian.out + lintian.err, "");
 }
 
 // The icon is a square cut from plot page 1 as the program draws it, holding the curve

@@ -3,6 +3,8 @@
 
 #include "platform/host/settings.h"
 
+#include <getopt.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,34 +16,41 @@
 
 namespace {
 
-// What the program does, its settings and its exit codes; the two tables are kept word for
-// word in the README.
+// What the program does, its options, settings and exit codes; every line fits 79 columns,
+// and the two tables are kept word for word in the README.
 constexpr char usage_text[] =
     "Usage: lsqlab [--help | --version]\n"
     "\n"
-    "Fits F(x) = c0 + c1*atan(x + 1.5708) to eleven built-in samples by least squares,\n"
-    "prints the least-squares and tabulation reports on the terminal, then draws two plot\n"
-    "pages in a window or as PNG files. Each of the four screens waits for a key; Ctrl-C\n"
-    "at a wait ends the run.\n"
+    "Fits F(x) = c0 + c1*atan(x + 1.5708) to eleven built-in samples by least\n"
+    "squares, prints the least-squares and tabulation reports on the terminal, then\n"
+    "draws two plot pages in a window or as PNG files. Each of the four screens\n"
+    "waits for a key; Ctrl-C at a wait ends the run.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     print this help and exit\n"
+    "      --version  print the version and licence and exit\n"
+    "Long options may be abbreviated (--vers); the program takes no other argument.\n"
     "\n"
     "Settings (environment variables):\n"
-    "  LSQLAB_ADAPTER       ega (default) or hercules: the adapter that detection reports\n"
-    "  LSQLAB_SCREEN        auto (default), window or png: auto opens a window when a\n"
-    "                       display can be opened, otherwise writes PNG files\n"
+    "  LSQLAB_ADAPTER       ega (default) or hercules: the adapter that detection\n"
+    "                       reports\n"
+    "  LSQLAB_SCREEN        auto (default), window or png: auto opens a window when\n"
+    "                       a display can be opened, otherwise writes PNG files\n"
     "  LSQLAB_PNG_DIR       a directory (default .): where png mode writes\n"
-    "                       lsqlab-page1.png and lsqlab-page2.png, and the window's F12\n"
-    "                       lsqlab-shot-N.png; made when missing\n"
-    "  LSQLAB_PNG_FORM      display (default) or raw: display writes each pixel as a block\n"
-    "                       in the screen's shape (EGA 3 x 4, Hercules 2 x 3); raw writes\n"
-    "                       the frame buffer pixel for pixel, its aspect in the PNG\n"
-    "  LSQLAB_SCALING       sharp (default) or nearest: how the window scales the page to\n"
-    "                       its 4:3 frame\n"
-    "  LSQLAB_HEAP_LIMIT    a byte count (default: no limit): the far heap holds at most\n"
-    "                       this many bytes at once\n"
-    "  LSQLAB_HEAP_FAIL_AT  a request number N from 1 (default: none): the N-th request\n"
-    "                       to the far heap fails\n"
-    "A malformed value, or a variable set but empty, ends the program with exit code 2\n"
-    "before anything else runs.\n"
+    "                       lsqlab-page1.png and lsqlab-page2.png, and the window's\n"
+    "                       F12 lsqlab-shot-N.png; made when missing\n"
+    "  LSQLAB_PNG_FORM      display (default) or raw: display writes each pixel as a\n"
+    "                       block in the screen's shape (EGA 3 x 4, Hercules 2 x 3);\n"
+    "                       raw writes the frame buffer pixel for pixel, its aspect\n"
+    "                       in the PNG\n"
+    "  LSQLAB_SCALING       sharp (default) or nearest: how the window scales the\n"
+    "                       page to its 4:3 frame\n"
+    "  LSQLAB_HEAP_LIMIT    a byte count (default: no limit): the far heap holds at\n"
+    "                       most this many bytes at once\n"
+    "  LSQLAB_HEAP_FAIL_AT  a request number N from 1 (default: none): the N-th\n"
+    "                       request to the far heap fails\n"
+    "A malformed value, or a variable set but empty, ends the program with exit\n"
+    "code 2 before anything else runs.\n"
     "\n"
     "Exit codes:\n"
     "  0  normal end\n"
@@ -51,8 +60,20 @@ constexpr char usage_text[] =
     "  5  Ctrl-C at a key wait, or a memory shortage (the report is in sorry.inf)\n"
     "  7  the decomposition failed\n";
 
-bool is_help(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0; }
-bool is_version(const char* arg) { return std::strcmp(arg, "--version") == 0; }
+// The GNU layout: name and version, copyright, licence, warranty.
+constexpr char version_text[] = "lsqlab " LSQLAB_VERSION_TEXT
+                                "\n"
+                                "Copyright (C) 2026 the lsqlab developers\n"
+                                "License MIT <https://opensource.org/licenses/MIT>.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n";
+
+enum OptionCode { help_code = 'h', version_code = 256 };
+
+constexpr option long_options[] = {
+    {"help", no_argument, nullptr, help_code},
+    {"version", no_argument, nullptr, version_code},
+    {nullptr, 0, nullptr, 0},
+};
 
 // An answer that could not reach standard output (a closed pipe, a full disk) is a failed
 // output like a report that could not be written.
@@ -60,10 +81,46 @@ bool is_version(const char* arg) { return std::strcmp(arg, "--version") == 0; }
 {
   std::fputs(text, stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "lsqlab: could not write to standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "lsqlab: cannot write standard output: %s\n", std::strerror(errno));
     std::exit(3);
   }
   std::exit(0);
+}
+
+// One line naming the argument as it was given, escaped, so that no byte from outside
+// reaches the terminal raw; getopt's own messages would print it unescaped.
+[[noreturn]] void refuse(const char* what, const char* argument)
+{
+  char shown[QUOTED_VALUE_BYTES];
+  quote_value(argument, shown);
+  std::fprintf(stderr, "lsqlab: %s %s; try \"lsqlab --help\"\n", what, shown);
+  std::exit(2);
+}
+
+// How many long options the name of "--name[=value]" abbreviates.
+int options_abbreviated_by(const char* argument)
+{
+  const char* name = argument + 2;
+  const size_t length = std::strcspn(name, "=");
+  int matches = 0;
+  for (const option* o = long_options; o->name != nullptr; ++o)
+    matches += std::strncmp(o->name, name, length) == 0;
+  return matches;
+}
+
+// The refusal of what getopt_long returned '?' for: optopt is an option's code when a long
+// option was given a value, the letter of an unknown short option, or 0 for a long option
+// that is unknown or abbreviates several.
+[[noreturn]] void refuse_option(char** argv)
+{
+  const char* long_form = argv[optind - 1];
+  if (optopt == help_code || optopt == version_code)
+    refuse("no value allowed in option", long_form);
+  if (optopt != 0) {
+    const char short_form[] = {'-', static_cast<char>(optopt), '\0'};
+    refuse("invalid option", short_form);
+  }
+  refuse(options_abbreviated_by(long_form) > 1 ? "ambiguous option" : "unrecognized option", long_form);
 }
 
 }  // namespace
@@ -72,15 +129,23 @@ void handle_command_line(int argc, char** argv)
 {
   if (argc <= 1)
     return;
-  const char* first = argv[1];
-  const bool known = is_help(first) || is_version(first);
-  if (argc == 2 && known)
-    answer(is_help(first) ? usage_text : "lsqlab " LSQLAB_VERSION_TEXT "\n");
-  char shown[QUOTED_VALUE_BYTES];
-  quote_value(known ? argv[2] : first, shown);
-  if (!known)
-    std::fprintf(stderr, "lsqlab: unknown argument %s; try \"lsqlab --help\"\n", shown);
-  else
-    std::fprintf(stderr, "lsqlab: unexpected argument %s after \"%s\"; try \"lsqlab --help\"\n", shown, first);
-  std::exit(2);
+  // Every argument is checked before any is answered; of --help and --version the first
+  // given answers, as in GNU programs.
+  opterr = 0;
+  const char* first_answer = nullptr;
+  for (;;) {
+    const int code = getopt_long(argc, argv, "h", long_options, nullptr);
+    if (code == -1)
+      break;
+    if (code == help_code && first_answer == nullptr)
+      first_answer = usage_text;
+    else if (code == version_code && first_answer == nullptr)
+      first_answer = version_text;
+    else if (code != help_code && code != version_code)
+      refuse_option(argv);
+  }
+  if (optind < argc)
+    refuse("unexpected argument", argv[optind]);
+  if (first_answer != nullptr)
+    answer(first_answer);
 }

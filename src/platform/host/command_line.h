@@ -1,7 +1,9 @@
-// The command line: --help (or -h) prints the usage, --version the program's version, and
-// anything else is refused with exit code 2. Called by the entry point before the settings
-// are read, so that these answers never start the run or write a file.
+// The command line, parsed by getopt_long as in GNU programs: --help (or -h) prints the
+// usage, --version the version and licence; anything else is refused with exit code 2.
+// Called by the entry point before the settings are read, so that these answers never start
+// the run or write a file.
 #pragma once
 
-// Returns when there are no arguments (the run goes on); otherwise answers and exits.
+// Returns when there is nothing to answer (no arguments, or only "--"); otherwise answers
+// or refuses, and exits.
 void handle_command_line(int argc, char** argv);
