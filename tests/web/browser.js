@@ -14,8 +14,9 @@ const CONTENT_TYPES = {
   '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the files of dir on a free port of 127.0.0.1; resolves to { url, close }. close
-// ends the connections still open too, so that the site is really gone.
+// Serves the files of dir on a free port of 127.0.0.1; resolves to { url, close, serveFrom }.
+// close ends the connections still open too, so that the site is really gone; serveFrom(other)
+// serves another folder from the same address, as a new build of the site would be.
 function serve(dir) {
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
@@ -32,6 +33,7 @@ function serve(dir) {
     server.on('error', reject);
     server.listen(0, '127.0.0.1', () => resolve({
       url: `http://127.0.0.1:${server.address().port}/`,
+      serveFrom: (other) => { dir = other; },
       close: () => new Promise((done) => {
         server.close(done);
         server.closeAllConnections();

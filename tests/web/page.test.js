@@ -586,6 +586,31 @@ test('offline: once loaded, the site runs whole with its server gone; it is inst
   }
 });
 
+test('a new build\'s service worker takes over and removes the older build\'s cache', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const own = await serve(SITE);
+  // The same site as another build: its worker names another cache.
+  const next = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-site-'));
+  try {
+    fs.cpSync(SITE, next, { recursive: true });
+    const worker = path.join(next, 'service-worker.js');
+    const source = fs.readFileSync(worker, 'utf8');
+    const cache = /const CACHE = '(lsqlab-[0-9a-f]+)'/.exec(source)[1];
+    fs.writeFileSync(worker, source.replace(cache, 'lsqlab-next'));
+    await page.open(`${own.url}index.html`);
+    await page.waitFor('navigator.serviceWorker.ready.then(() => true)');
+    await page.waitFor(`caches.keys().then((names) => names.join() === '${cache}')`);
+    own.serveFrom(next);
+    await page.open(`${own.url}index.html`);
+    await page.waitFor(`caches.keys().then((names) => names.join() === 'lsqlab-next')`);
+    await untilWait(1);
+    assert.match(await pane(), /Вариант 27/);
+  } finally {
+    await own.close();
+    fs.rmSync(next, { recursive: true, force: true });
+  }
+});
+
 test('no uncaught exception and no console error in any of the runs', (t) => {
   if (skipReason) return t.skip(skipReason);
   assert.deepEqual(page.problems, []);
