@@ -270,7 +270,7 @@ test('fits every screen: no sideways scroll, all 80 columns, the canvas 4:3 with
       paneOverflow: pane.scrollWidth - pane.clientWidth, paneRight: pane.getBoundingClientRect().right,
       paneRows: Math.round(pane.clientHeight / parseFloat(getComputedStyle(pane).lineHeight)),
       canvas: { left: canvas.left, right: canvas.right, width: canvas.width, height: canvas.height },
-      mainWidth: main.width, statusBottom: status.bottom,
+      mainWidth: main.width, mainTop: main.top, statusBottom: status.bottom,
     };
   })()`);
   try {
@@ -285,7 +285,7 @@ test('fits every screen: no sideways scroll, all 80 columns, the canvas 4:3 with
           const m = await measure();
           assert.equal(m.viewport, size.width, label);
           assert.ok(m.scrollWidth <= m.viewport, `${label}: the document scrolls sideways (${m.scrollWidth})`);
-          assert.ok(m.statusBottom <= m.viewportHeight, `${label}: the status line is off the first view`);
+          assert.ok(m.statusBottom <= m.viewportHeight && m.mainTop < m.viewportHeight * 0.75, `${label}: the status line or the screen is off the first view`);
           if (wait === 1) {
             assert.ok(m.paneOverflow <= 0 && m.paneRight <= m.viewport, `${label}: the pane overflows by ${m.paneOverflow}`);
             assert.ok(m.paneRows >= 25, `${label}: ${m.paneRows} rows`);
