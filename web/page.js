@@ -168,12 +168,12 @@
   function savePicture() {
     const name = 'lsqlab-page' + pageShown + '.png';
     picture.then((blob) => download(blob, name));
-    $('terminal').focus();
+    $('terminal').focus({ preventScroll: true });
   }
 
   function saveReport() {
     download(new Blob([Uint8Array.from(reportBytes)], { type: 'text/plain;charset=utf-8' }), 'lsqlab-report.txt');
-    $('terminal').focus();
+    $('terminal').focus({ preventScroll: true });
   }
 
   // The screen at the largest whole multiple of device pixels that fits its box, nearest,
@@ -243,7 +243,8 @@
         flush();
         document.body.dataset.waits = Number(document.body.dataset.waits || 0) + 1;
         if (Number(document.body.dataset.waits) >= 2) $('save-report').disabled = false;
-        $('status').textContent = `${words[0].toUpperCase()}${words.slice(1)}: waiting for ${what}. ` +
+        const screen = words ? words[0].toUpperCase() + words.slice(1) : 'The program';
+        $('status').textContent = `${screen}: waiting for ${what}. ` +
           'A tap or Continue goes on; Stop or Ctrl-C ends the run.';
         announce(words);
         wakeUp = resume;
@@ -303,8 +304,9 @@
     $('again').addEventListener('click', () => rerun(null));
     $('save').addEventListener('click', savePicture);
     $('save-report').addEventListener('click', saveReport);
-    $('continue').addEventListener('click', () => { press(ENTER); $('terminal').focus(); });
-    $('stop').addEventListener('click', () => { press(CTRL_C); $('terminal').focus(); });
+    // Typing goes on working after a button, without scrolling the buttons away.
+    $('continue').addEventListener('click', () => { press(ENTER); $('terminal').focus({ preventScroll: true }); });
+    $('stop').addEventListener('click', () => { press(CTRL_C); $('terminal').focus({ preventScroll: true }); });
     $('terminal').addEventListener('click', onScreenClick);
     addEventListener('resize', fit);
     fit();
