@@ -304,20 +304,21 @@ test('fits every screen: no sideways scroll, all 80 columns, the canvas 4:3 with
   }
 });
 
-// Page 1's vertical grid lines: the columns of the native page where most rows are grid ink,
-// and the rows of its horizontal lines, to be left out of the sums.
+// Page 1's vertical grid lines: the columns of the native page where most rows are grid ink
+// (grey on EGA, lit on Hercules), and the rows of its horizontal lines, left out of the sums.
 function gridLines(png) {
-  const grey = (x, y) => png.rgb[(y * png.width + x) * 3] === 0x55 && png.rgb[(y * png.width + x) * 3 + 2] === 0x55;
+  const grid = png.width === 720 ? 0xFF : 0x55;
+  const ink = (x, y) => png.rgb[(y * png.width + x) * 3] === grid && png.rgb[(y * png.width + x) * 3 + 2] === grid;
   const columns = [];
   const rows = [];
   for (let x = 0; x < png.width; x++) {
     let n = 0;
-    for (let y = 0; y < png.height; y++) n += grey(x, y);
+    for (let y = 0; y < png.height; y++) n += ink(x, y);
     if (n > png.height / 2) columns.push(x);
   }
   for (let y = 0; y < png.height; y++) {
     let n = 0;
-    for (let x = 0; x < png.width; x++) n += grey(x, y);
+    for (let x = 0; x < png.width; x++) n += ink(x, y);
     if (n > png.width / 2) rows.push(y);
   }
   return { columns, rows };
@@ -325,41 +326,46 @@ function gridLines(png) {
 
 test('sharp scaling: at fractional sizes every vertical grid line of page 1 carries the same ink', async (t) => {
   if (skipReason) return t.skip(skipReason);
-  const native = readPng(runNative({}).file('lsqlab-page1.png'));
-  const { columns, rows } = gridLines(native);
-  assert.ok(columns.length >= 9 && rows.length >= 6, `grid of page 1: ${columns.length} × ${rows.length}`);
   try {
-    await start('');
-    await advanceTo(3);
-    for (const width of [1040, 777]) {
-      await page.emulate({ width, height: 1400 });
-      await nextFrame();
-      const box = await page.evaluate(`(() => {
-        const r = document.getElementById('screen').getBoundingClientRect();
-        return { x: r.left, y: r.top + scrollY, width: r.width, height: r.height };
-      })()`);
-      const sx = box.width / native.width;
-      const sy = box.height / native.height;
-      assert.ok(sx % 1 > 0.1 && sx % 1 < 0.9, `a fractional factor at ${width}: ${sx}`);
-      const shot = readPng(await page.screenshot({ ...box, scale: 1 }));
-      // Rows of the frame away from the horizontal lines; the grey ink in a band across each line.
-      const band = [];
-      for (let y = Math.ceil(rows[0] * sy); y < Math.floor(rows[rows.length - 1] * sy); y++)
-        if (rows.every((r) => Math.abs(y - (r + 0.5) * sy) > sy + 2)) band.push(y);
-      const ink = columns.slice(1, -1).map((column) => {
-        let sum = 0;
-        const centre = (column + 0.5) * sx;
-        for (let x = Math.floor(centre - 1.5 * sx); x <= Math.ceil(centre + 1.5 * sx); x++) {
-          for (const y of band) {
-            const [r, g, b] = shot.rgb.subarray((y * shot.width + x) * 3, (y * shot.width + x) * 3 + 3);
-            if (Math.abs(r - b) < 12 && Math.abs(g - b) < 12) sum += b;
+    for (const adapter of ['ega', 'hercules']) {
+      const native = readPng(runNative({ LSQLAB_ADAPTER: adapter }).file('lsqlab-page1.png'));
+      const { columns, rows } = gridLines(native);
+      assert.ok(columns.length >= 9 && rows.length >= 6, `${adapter} grid of page 1: ${columns.length} × ${rows.length}`);
+      await start(`adapter=${adapter}`);
+      await advanceTo(3);
+      for (const width of [1040, 900]) {
+        await page.emulate({ width, height: 1400 });
+        await nextFrame();
+        const box = await page.evaluate(`(() => {
+          const r = document.getElementById('screen').getBoundingClientRect();
+          return { x: r.left, y: r.top + scrollY, width: r.width, height: r.height };
+        })()`);
+        const sx = box.width / native.width;
+        const sy = box.height / native.height;
+        const label = `${adapter} at ${width} px (×${sx.toFixed(3)})`;
+        assert.ok(sx % 1 > 0.1 && sx % 1 < 0.9, `a fractional factor: ${label}`);
+        const shot = readPng(await page.screenshot({ ...box, scale: 1 }));
+        // Rows of the frame away from the horizontal lines; the grey ink in a band across each
+        // line (the EGA curves, yellow and red, are no grey).
+        const band = [];
+        for (let y = Math.ceil(rows[0] * sy); y < Math.floor(rows[rows.length - 1] * sy); y++)
+          if (rows.every((r) => Math.abs(y - (r + 0.5) * sy) > sy + 2)) band.push(y);
+        const ink = columns.slice(1, -1).map((column) => {
+          let sum = 0;
+          const centre = (column + 0.5) * sx;
+          for (let x = Math.floor(centre - 1.5 * sx); x <= Math.ceil(centre + 1.5 * sx); x++) {
+            for (const y of band) {
+              const [r, g, b] = shot.rgb.subarray((y * shot.width + x) * 3, (y * shot.width + x) * 3 + 3);
+              if (Math.abs(r - b) < 12 && Math.abs(g - b) < 12) sum += b;
+            }
           }
-        }
-        return sum;
-      });
-      const least = Math.min(...ink);
-      const most = Math.max(...ink);
-      assert.ok(least > 0 && most <= least * 1.3, `ink of the lines at ${width} px (×${sx.toFixed(3)}): ${ink.join(', ')}`);
+          return sum;
+        });
+        const least = Math.min(...ink);
+        const most = Math.max(...ink);
+        assert.ok(least > 0 && most <= least * 1.3, `ink of the lines, ${label}: ${ink.join(', ')}`);
+      }
+      await page.emulate(null);
     }
   } finally {
     await page.emulate(null);
@@ -424,24 +430,26 @@ test('"Save picture" downloads the page in its display form: EGA pixels 3 × 4, 
   }
 });
 
-test('"Save picture" is off before the first page; its download starts within 100 ms, 10 times of 10', async (t) => {
+test('"Save picture" is off before the first page; its download starts within 100 ms, 10 times of 10 on each adapter', async (t) => {
   if (skipReason) return t.skip(skipReason);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-download-'));
   try {
     await page.downloadInto(dir);
     const delays = [];
-    for (let run = 0; run < 10; run++) {
-      await start('');
-      await advanceTo(2);
-      assert.equal(await disabled('save'), true, 'no page shown yet');
-      await page.press(ENTER);
-      await untilWait(3);
-      const before = page.downloads.length;
-      const clicked = Date.now();
-      await page.evaluate('document.getElementById("save").click()');
-      await until(() => page.downloads.length > before, 'the download');
-      assert.equal(page.downloads[before].name, 'lsqlab-page1.png');
-      delays.push(page.downloads[before].at - clicked);
+    for (const adapter of ['ega', 'hercules']) {
+      for (let run = 0; run < 10; run++) {
+        await start(`adapter=${adapter}`);
+        await advanceTo(2);
+        assert.equal(await disabled('save'), true, 'no page shown yet');
+        await page.press(ENTER);
+        await untilWait(3);
+        const before = page.downloads.length;
+        const clicked = Date.now();
+        await page.evaluate('document.getElementById("save").click()');
+        await until(() => page.downloads.length > before, 'the download');
+        assert.equal(page.downloads[before].name, 'lsqlab-page1.png');
+        delays.push(page.downloads[before].at - clicked);
+      }
     }
     t.diagnostic(`from the click to the download: ${delays.join(', ')} ms`);
     assert.ok(delays.every((ms) => ms <= 100), `from the click to the download: ${delays.join(', ')} ms`);
