@@ -228,6 +228,17 @@
     $('announce').textContent = words + '. ' + text;
   }
 
+  // The run's report as one HTML file, made by the module at the normal end: offered as a
+  // download beside the plain text.
+  function offerHtmlReport(bytes) {
+    const link = document.createElement('a');
+    link.id = 'report-html';
+    link.download = 'lsqlab-report.html';
+    link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/html' }));
+    link.textContent = 'Save report (HTML)';
+    $('report').after(link);
+  }
+
   function rerun(adapter) {
     if (adapter) query.set('adapter', adapter);
     location.search = query.toString();
@@ -278,6 +289,7 @@
         $('save').disabled = true;
         $('save').title = '';
       },
+      offerHtmlReport: offerHtmlReport,
       // code is null when the runtime stopped the module; problem names what went wrong at the end.
       ended: (code, report, problem) => {
         flush();

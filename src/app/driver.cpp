@@ -1,6 +1,7 @@
 // The program's one straight run: fit report, tabulation report, two plot pages, exit.
 #include "app/driver.h"
 
+#include "app/run_report.h"
 #include "app/variant.h"
 #include "chart/page.h"
 #include "chart/plot.h"
@@ -91,5 +92,6 @@ void print_table(const double* g, const double* f)
 
   farfree(g);
   farfree(f);
+  write_run_report();
   terminate(0);
 }

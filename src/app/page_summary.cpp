@@ -73,7 +73,9 @@ const char* page_summary(int16_t page)
     append(" with the %d samples (%s rings)", p.markers, color_words(p.marker_color, p.hercules));
   if (p.axes)
     append("; x from %g to %g, y from %g to %g", p.x_first, p.x_last, p.y_first, p.y_last);
-  append("; F(x) = %.4f + %.4f\xC2\xB7" "atan(x + %.4f).", variant_state.coefficients[0],
-         variant_state.coefficients[1], model_shift);
+  append(
+      "; F(x) = %.4f + %.4f\xC2\xB7"
+      "atan(x + %.4f).",
+      variant_state.coefficients[0], variant_state.coefficients[1], model_shift);
   return summary.text;
 }

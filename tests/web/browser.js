@@ -174,6 +174,11 @@ async function launch() {
       const { identifier } = await command('Page.addScriptToEvaluateOnNewDocument', { source });
       return () => command('Page.removeScriptToEvaluateOnNewDocument', { identifier });
     },
+    // The loaded document printed as Chromium prints it; resolves to the PDF's bytes.
+    async printToPdf(options) {
+      const { data } = await command('Page.printToPDF', options);
+      return Buffer.from(data, 'base64');
+    },
     // Lets the page's downloads go into dir without asking.
     async downloadInto(dir) {
       await send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir, eventsEnabled: true });

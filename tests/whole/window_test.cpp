@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_reports.h"
 #include "png_pixels.h"
 #include "process.h"
 #include "xvfb.h"
@@ -20,7 +21,8 @@
 namespace {
 
 // Starts lsqlab on a fresh pty in window mode and answers the two report pauses.
-Process start_in_window(const XvfbServer& x, const std::string& dir, const std::string& png_dir = ".")
+Process start_in_window(const XvfbServer& x, const std::string& dir, const std::string& png_dir = ".",
+                        const std::string& report = "")
 {
   termios t{};
   cfmakeraw(&t);
@@ -30,6 +32,8 @@ Process start_in_window(const XvfbServer& x, const std::string& dir, const std::
   options.env = {
       {"DISPLAY", x.name}, {"LSQLAB_SCREEN", "window"}, {"LSQLAB_FRAME_LOG", "1"}, {"LSQLAB_PNG_DIR", png_dir}};
   options.unset_env = {"SDL_VIDEODRIVER"};
+  if (!report.empty())
+    options.env.emplace_back("LSQLAB_REPORT_HTML", report);
   options.work_dir = dir;
   options.on_pty = true;
   options.pty_settings = t;
@@ -126,6 +130,26 @@ TEST_F(WindowRunTest, ShowsPageOneAsThePngRunAndKeysLeadToTheNormalEnd)
   EXPECT_TRUE(xvfb_send_keys(x, window, "space"));
   EXPECT_EQ(finish(r, 10000), 0);
   close_terminal(&r);
+}
+
+// The run's report from a window run on a terminal: the reports without the terminal's
+// clearing of the screen, both pages as pictures.
+TEST_F(WindowRunTest, WritesTheRunsReportAtTheNormalEnd)
+{
+  Process r = start_in_window(x, dir, ".", dir + "/run.html");
+  const unsigned long window = page_one_window(&r);
+  ASSERT_NE(window, 0u) << r.output;
+  EXPECT_TRUE(xvfb_send_keys(x, window, "Return"));
+  EXPECT_NE(xvfb_find_window(x, title_pattern(2), 15000), 0u);
+  EXPECT_TRUE(xvfb_send_keys(x, window, "space"));
+  EXPECT_EQ(finish(r, 10000), 0);
+  close_terminal(&r);
+  const std::string html = read_file(dir + "/run.html");
+  EXPECT_NE(html.find("<pre lang=\"ru\">\n" + expected_fit_report + "</pre>"), std::string::npos) << html;
+  EXPECT_NE(html.find("<pre lang=\"ru\">\n" + expected_table_report + "</pre>"), std::string::npos) << html;
+  const size_t first = html.find("data:image/png;base64,");
+  EXPECT_NE(first, std::string::npos);
+  EXPECT_NE(html.find("data:image/png;base64,", first + 1), std::string::npos);
 }
 
 // F12 and Print Screen save the page as the next free lsqlab-shot-N.png and are no key: the

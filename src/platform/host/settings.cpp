@@ -1,6 +1,8 @@
 // Reads the LSQLAB_… environment variables once, before the run, into platform_settings.
 #include "platform/host/settings.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,13 +88,36 @@ void read_choices()
   static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png};
   if (const int screen = read_choice("LSQLAB_SCREEN", {"auto", "window", "png"}, "auto, window or png"); screen >= 0)
     platform_settings.screen = screens[screen];
-  // Pictures in the screen's shape (blocks of whole pixels) or the frame buffer as it is.
-  if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display"}, "display or raw"); form >= 0)
-    platform_settings.png_display = static_cast<int16_t>(form);
+  // Pictures in the screen's shape (blocks of whole pixels), the frame buffer as it is, or
+  // the screen's shape in the colours for paper.
+  if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display", "print"}, "display, raw or print");
+      form >= 0) {
+    platform_settings.png_display = form == 0 ? 0 : 1;
+    platform_settings.png_print = form == 2 ? 1 : 0;
+    platform_settings.png_form_named = 1;
+  }
   // How the window brings the page to its frame.
   static constexpr Scaling scalings[] = {Scaling::sharp, Scaling::nearest};
   if (const int scaling = read_choice("LSQLAB_SCALING", {"sharp", "nearest"}, "sharp or nearest"); scaling >= 0)
     platform_settings.scaling = scalings[scaling];
+}
+
+// The report's path: a file to be, or one to replace; a directory there can never take it.
+void read_report_path()
+{
+  static constexpr const char* file_path = "a path of a file to write";
+  const char* value = setting_value("LSQLAB_REPORT_HTML", file_path);
+#ifdef __EMSCRIPTEN__
+  if (!value)
+    value = "/lsqlab-report.html";  // the page offers it for saving at the end
+#endif
+  if (!value)
+    return;
+  struct stat info {};
+  const std::size_t length = std::strlen(value);
+  if (value[length - 1] == '/' || (stat(value, &info) == 0 && S_ISDIR(info.st_mode)))
+    reject_setting("LSQLAB_REPORT_HTML", value, file_path);
+  platform_settings.report_html = value;
 }
 
 void read_heap()
@@ -152,5 +177,6 @@ void read_settings()
   read_choices();
   if (const char* value = setting_value("LSQLAB_PNG_DIR", "a directory"))
     platform_settings.png_dir = value;
+  read_report_path();
   read_heap();
 }

@@ -17,7 +17,10 @@ struct PlatformSettings {
   int16_t hercules = 0;                       // LSQLAB_ADAPTER: 0 ega (default), 1 hercules
   ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window or png
   const char* png_dir = ".";                  // LSQLAB_PNG_DIR: where png mode writes the pages
-  int16_t png_display = 1;                    // LSQLAB_PNG_FORM: 1 display (default), 0 raw
+  int16_t png_display = 1;                    // LSQLAB_PNG_FORM: 1 display (default) or print, 0 raw
+  int16_t png_print = 0;                      // 1 when LSQLAB_PNG_FORM is print: display shape, print palette
+  int16_t png_form_named = 0;                 // 1 when LSQLAB_PNG_FORM is set at all
+  const char* report_html = nullptr;          // LSQLAB_REPORT_HTML: the run's HTML report, null for none
   Scaling scaling = Scaling::sharp;           // LSQLAB_SCALING: sharp (default) or nearest
   int16_t heap_limited = 0;                   // 1 when LSQLAB_HEAP_LIMIT is set
   uint32_t heap_limit = 0;                    // LSQLAB_HEAP_LIMIT: bytes in use at most

@@ -4,6 +4,7 @@
 
 #include "platform/hardware/cp866.h"
 #include "platform/host/terminal.h"
+#include "platform/pc/transcript.h"
 #include "platform/screen/screen.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/screen/web_io.h"
@@ -30,6 +31,7 @@ constexpr const char* STANDARD_OUTPUT = "standard output";
 // Writes bytes to standard output; a failed write is the report lost.
 void put_bytes(const char* bytes, std::size_t count)
 {
+  transcript_add(bytes, count);
   if (std::fwrite(bytes, 1, count, stdout) != count)
     note_lost_output(STANDARD_OUTPUT, errno);
 }
@@ -196,6 +198,7 @@ int16_t getch()
     return code;
   }
   console_flush();  // what was written must be seen before the wait
+  transcript_key_wait();
   const int key = wait_for_key();
   if (key == PAGE_LOST)
     return KEY_OUTPUT_LOST;

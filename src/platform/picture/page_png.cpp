@@ -73,19 +73,40 @@ uint8_t* picture_buffer()
 bool put_page_png(int fd, const void* content)
 {
   const int16_t hercules = *static_cast<const int16_t*>(content);
-  uint8_t* out = picture_buffer();
-  if (!out) {
-    errno = ENOMEM;
-    return false;
-  }
-  const PngPicture picture = page_png_picture(hercules, platform_settings.png_display);
-  const size_t length = png_encode(picture, page_png_rows(hercules), nullptr, out);
-  return write_whole(fd, out, length);
+  size_t length = 0;
+  const uint8_t* png = encode_page_png(hercules, settings_page_form(), &length);
+  return png && write_whole(fd, png, length);
 }
 
 }  // namespace
 
 PngRowSource page_png_rows(int16_t hercules) { return hercules ? herc_png_row : ega_png_row; }
+
+PageForm settings_page_form()
+{
+  if (platform_settings.png_print)
+    return PageForm::print;
+  return platform_settings.png_display ? PageForm::display : PageForm::raw;
+}
+
+PngPicture page_form_picture(int16_t hercules, PageForm form)
+{
+  PngPicture picture = page_png_picture(hercules, form == PageForm::raw ? 0 : 1);
+  if (form == PageForm::print)
+    picture.palette_rgb = hercules ? herc_print_palette_rgb : ega_print_palette_rgb;
+  return picture;
+}
+
+const uint8_t* encode_page_png(int16_t hercules, PageForm form, size_t* length)
+{
+  uint8_t* out = picture_buffer();
+  if (!out) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  *length = png_encode(page_form_picture(hercules, form), page_png_rows(hercules), nullptr, out);
+  return out;
+}
 
 int write_page_png(const char* dir, const char* name, int16_t hercules)
 {

@@ -1,5 +1,6 @@
 // The visible page (page 0 of the display memory) as a palette PNG file in the current
-// picture form (the screen's shape, or the frame buffer pixel for pixel).
+// picture form (the screen's shape, the frame buffer pixel for pixel, or the screen's shape
+// in the colours for paper).
 #pragma once
 
 #include "platform/picture/png_encoder.h"
@@ -12,6 +13,20 @@
 // The rows of page 0 as the encoder takes them: EGA packed at depth 4 from the four planes
 // into the scratch row, Hercules at depth 1 where they lie in its banks.
 PngRowSource page_png_rows(int16_t hercules);
+
+// The picture forms: the frame buffer as it is, the screen's shape, the screen's shape in the
+// print palette (ega_print_palette_rgb, herc_print_palette_rgb).
+enum class PageForm : int16_t { raw, display, print };
+
+// The form LSQLAB_PNG_FORM names, display when it is unset.
+PageForm settings_page_form();
+
+// The encoder's picture of page 0 in form: its shape and palette.
+PngPicture page_form_picture(int16_t hercules, PageForm form);
+
+// Encodes page 0 in form into a buffer shared by every picture and returns it, its length in
+// length; the bytes last until the next picture. Null, with errno set, when out of memory.
+const uint8_t* encode_page_png(int16_t hercules, PageForm form, size_t* length);
 
 // Writes page 0 as dir/name in the current picture form through a temporary file
 // (platform/host/safe_file.h), so no half-written picture is ever left under the name. Returns 0,

@@ -5,8 +5,12 @@
 
 #include "platform/picture/page_png.h"
 
+#ifdef __EMSCRIPTEN__
+#include "platform/picture/portable_checksums.h"  // the browser build has neither library
+#else
 #include <libdeflate.h>
 #include <zlib.h>
+#endif
 
 #include <array>
 #include <bit>

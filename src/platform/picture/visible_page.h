@@ -37,6 +37,30 @@ inline constexpr uint32_t ega_palette_rgb[16] = {
 };
 // Hercules: 0 dark, 1 lit.
 inline constexpr uint32_t herc_palette_rgb[2] = {0x000000, 0xFFFFFF};
+
+// The print form's colours, by the same colour numbers: white paper, black ink for the text
+// and frame, every other colour in its own hue dark enough for 4.5:1 or more against white
+// (WCAG relative luminance), the dark grey of the grid turned a light grey of about 2.3:1.
+inline constexpr uint32_t ega_print_palette_rgb[16] = {
+  0xFFFFFF,  //  0 black         -> white paper
+  0x0000AA,  //  1 blue          13.3:1
+  0x007700,  //  2 green          5.8:1
+  0x006E6E,  //  3 cyan           6.1:1
+  0xAA0000,  //  4 red            7.8:1
+  0xAA00AA,  //  5 magenta        6.4:1
+  0xAA5500,  //  6 brown          5.2:1
+  0x595959,  //  7 light grey     7.0:1
+  0xAAAAAA,  //  8 dark grey     -> light grey 2.3:1, the grid
+  0x3333CC,  //  9 light blue     8.5:1
+  0x117711,  // 10 light green    5.7:1
+  0x117070,  // 11 light cyan     5.9:1
+  0xCC2222,  // 12 light red      5.5:1
+  0xAA22AA,  // 13 light magenta  6.0:1
+  0x6E6E00,  // 14 yellow        -> olive 5.4:1
+  0x000000,  // 15 white         -> black ink, the text and frame
+};
+// Hercules in print: dark pixels white, lit ones black.
+inline constexpr uint32_t herc_print_palette_rgb[2] = {0xFFFFFF, 0x000000};
 // clang-format on
 
 inline int16_t page_width(int16_t hercules) { return video_layout(hercules).width; }

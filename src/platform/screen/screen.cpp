@@ -6,6 +6,7 @@
 #include "platform/screen/screen_backend.h"
 #include "platform/host/settings.h"
 #include "platform/host/window_program.h"
+#include "platform/picture/page_capture.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -121,6 +122,7 @@ const char* screen_failure() { return screen.failure; }
 PageShown screen_present()
 {
   ++screen.pages_shown;
+  capture_page(screen.hercules, screen.pages_shown);
   if constexpr (IN_BROWSER) {
     canvas_present(screen.pages_shown);
   } else {

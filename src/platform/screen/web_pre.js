@@ -17,6 +17,13 @@ Module.onExit = function (code) {
   } catch (error) {
     problem = 'sorry.inf could not be read back (errno ' + error.errno + ').';
   }
+  // The run's HTML report, written at a normal end (src/app/run_report.cpp).
+  try {
+    if (Module.page.offerHtmlReport && FS.analyzePath('/lsqlab-report.html').exists)
+      Module.page.offerHtmlReport(FS.readFile('/lsqlab-report.html'));
+  } catch (error) {
+    problem = 'lsqlab-report.html could not be read back (errno ' + error.errno + ').';
+  }
   Module.page.ended(code, report, problem);
 };
 // A module stopped by the runtime itself (no exit code) ends the run on the page as well.

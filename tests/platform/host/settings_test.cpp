@@ -24,9 +24,12 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
       {"LSQLAB_ADAPTER", "vga", "ega or hercules"},
       {"LSQLAB_ADAPTER", "EGA", "ega or hercules"},
       {"LSQLAB_SCREEN", "x11", "auto, window or png"},
-      {"LSQLAB_PNG_FORM", "square", "display or raw"},
-      {"LSQLAB_PNG_FORM", "Raw", "display or raw"},
+      {"LSQLAB_PNG_FORM", "square", "display, raw or print"},
+      {"LSQLAB_PNG_FORM", "Raw", "display, raw or print"},
+      {"LSQLAB_PNG_FORM", "Print", "display, raw or print"},
       {"LSQLAB_SCALING", "linear", "sharp or nearest"},
+      {"LSQLAB_REPORT_HTML", "/tmp", "a path of a file"},
+      {"LSQLAB_REPORT_HTML", "not-yet-made/", "a path of a file"},
       {"LSQLAB_HEAP_LIMIT", "12k", "byte count"},
       {"LSQLAB_HEAP_LIMIT", "-1", "byte count"},
       {"LSQLAB_HEAP_LIMIT", " 100", "byte count"},
@@ -39,7 +42,8 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
       {"LSQLAB_ADAPTER", "", "ega or hercules"},
       {"LSQLAB_SCREEN", "", "auto, window or png"},
       {"LSQLAB_PNG_DIR", "", "a directory"},
-      {"LSQLAB_PNG_FORM", "", "display or raw"},
+      {"LSQLAB_REPORT_HTML", "", "a path of a file"},
+      {"LSQLAB_PNG_FORM", "", "display, raw or print"},
       {"LSQLAB_SCALING", "", "sharp or nearest"},
       {"LSQLAB_HEAP_LIMIT", "", "byte count"},
       {"LSQLAB_HEAP_FAIL_AT", "", "request number"},
@@ -120,6 +124,26 @@ TEST(Settings, AcceptedValuesAreRead)
   for (const char* name : {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR", "LSQLAB_PNG_FORM", "LSQLAB_HEAP_LIMIT",
                            "LSQLAB_HEAP_FAIL_AT", "LSQLAB_SCALING"})
     unsetenv(name);
+  platform_settings = saved;
+}
+
+// The print form is the display shape with a flag of its own; an unset form is told apart
+// from a named one, as the report's pictures follow only a named form.
+TEST(Settings, PrintFormAndReportPath)
+{
+  const PlatformSettings saved = platform_settings;
+  read_settings();
+  EXPECT_EQ(platform_settings.png_form_named, 0);
+  EXPECT_EQ(platform_settings.report_html, nullptr);
+  setenv("LSQLAB_PNG_FORM", "print", 1);
+  setenv("LSQLAB_REPORT_HTML", "not-yet-made/run.html", 1);
+  read_settings();
+  EXPECT_EQ(platform_settings.png_display, 1);
+  EXPECT_EQ(platform_settings.png_print, 1);
+  EXPECT_EQ(platform_settings.png_form_named, 1);
+  EXPECT_STREQ(platform_settings.report_html, "not-yet-made/run.html");
+  unsetenv("LSQLAB_PNG_FORM");
+  unsetenv("LSQLAB_REPORT_HTML");
   platform_settings = saved;
 }
 
