@@ -26,8 +26,6 @@
   };
   const STOPPED = 'The run was stopped by Ctrl-C or Stop at a key wait (exit code 5).';
   const SHORTAGE = 'The run ended for a memory shortage; its report sorry.inf can be downloaded (exit code 5).';
-  // Each page pixel saved as on the PC's display, 4:3: EGA 3 × 4, Hercules 2 × 3.
-  const pictureScale = { 640: [3, 4], 720: [2, 3] };
 
   const $ = (id) => document.getElementById(id);
   // A setting given twice in the address: the last one counts, in the run and in the menu.
@@ -44,7 +42,7 @@
   let lastKey = null;      // the key that answered the last wait
   let pageShown = 0;       // the plot page on the canvas, 0 for none
   let summary = '';        // its words
-  let picture = null;      // the PNG of the page shown, encoded as soon as it is shown
+  let picture = null;      // the PNG of the page shown in display form, from the module's encoder
 
   function takePending() {
     const text = decoder.decode(Uint8Array.from(pending), { stream: true });
@@ -119,55 +117,8 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
-  // CRC-32 of PNG chunks, by the byte.
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    for (let k = 0; k < 8; k++) n = n & 1 ? 0xEDB88320 ^ (n >>> 1) : n >>> 1;
-    return n >>> 0;
-  });
-  function chunk(type, body) {
-    const bytes = new Uint8Array(12 + body.length);
-    const view = new DataView(bytes.buffer);
-    view.setUint32(0, body.length);
-    for (let i = 0; i < 4; i++) bytes[4 + i] = type.charCodeAt(i);
-    bytes.set(body, 8);
-    let crc = 0xFFFFFFFF;
-    for (let i = 4; i < 8 + body.length; i++) crc = crcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >>> 8);
-    view.setUint32(8 + body.length, (crc ^ 0xFFFFFFFF) >>> 0);
-    return bytes;
-  }
-
-  // The page shown as a palette PNG, each pixel a block as on the display; deflated by the
-  // browser's compression stream, which, unlike a canvas's encoder, waits on no idle time.
-  async function encodePicture(rgba, width, height) {
-    const [wide, high] = pictureScale[width] || [1, 1];
-    const colours = new Map();
-    const pixels = new Uint32Array(rgba.buffer, rgba.byteOffset, width * height);
-    const stride = width * wide + 1;  // a filter byte (none), then the row
-    const rows = new Uint8Array(stride * height * high);
-    for (let y = 0; y < height; y++) {
-      const row = rows.subarray(y * high * stride, (y * high + 1) * stride);
-      for (let x = 0; x < width; x++) {
-        const pixel = pixels[y * width + x];
-        if (!colours.has(pixel)) colours.set(pixel, colours.size);
-        row.fill(colours.get(pixel), 1 + x * wide, 1 + (x + 1) * wide);
-      }
-      for (let k = 1; k < high; k++) rows.copyWithin((y * high + k) * stride, y * high * stride, (y * high + 1) * stride);
-    }
-    const header = new Uint8Array(13);
-    new DataView(header.buffer).setUint32(0, width * wide);
-    new DataView(header.buffer).setUint32(4, height * high);
-    header.set([8, 3], 8);  // 8 bits a pixel, palette
-    const palette = new Uint8Array(colours.size * 3);
-    colours.forEach((index, pixel) => palette.set([pixel & 0xFF, pixel >> 8 & 0xFF, pixel >> 16 & 0xFF], index * 3));
-    const deflated = new Uint8Array(await new Response(new Blob([rows]).stream()
-      .pipeThrough(new CompressionStream('deflate'))).arrayBuffer());
-    return new Blob([new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('PLTE', palette),
-      chunk('IDAT', deflated), chunk('IEND', new Uint8Array(0))], { type: 'image/png' });
-  }
-
   function savePicture() {
-    const name = 'lsqlab-page' + pageShown + '.png';
-    picture.then((blob) => download(blob, name));
+    download(picture, 'lsqlab-page' + pageShown + '.png');
     $('terminal').focus({ preventScroll: true });
   }
 
@@ -262,7 +213,7 @@
         setWaiting(true);
         if (keys.length) queueMicrotask(() => deliver(keys.shift()));
       },
-      showPage: (rgba, width, height, pageNumber, words) => {
+      showPage: (rgba, width, height, pageNumber, words, png) => {
         const page = $('page');
         if (page.width !== width || page.height !== height) {
           page.width = width;
@@ -278,9 +229,9 @@
         pageShown = pageNumber;
         summary = words;
         $('screen').setAttribute('aria-label', words || 'Plot page being drawn');
-        picture = pageNumber ? encodePicture(rgba, width, height) : null;
-        $('save').disabled = !pageNumber;
-        $('save').title = pageNumber ? `Saves plot page ${pageNumber} as lsqlab-page${pageNumber}.png` : '';
+        picture = png ? new Blob([png], { type: 'image/png' }) : null;
+        $('save').disabled = !picture;
+        $('save').title = picture ? `Saves plot page ${pageNumber} as lsqlab-page${pageNumber}.png` : '';
       },
       closePage: () => {
         document.body.classList.remove('graphics');

@@ -1,16 +1,19 @@
 // The canvas backend of the browser build: page 0 of the display memory handed to the page in
-// the adapter's colours at every present, with the page's number and its words for the
-// canvas's label; the keys of the wait come from the page.
+// the adapter's colours at every present, with the page's number, its words for the canvas's
+// label and its picture in display form for Save picture; the keys of the wait come from the page.
 #include "platform/screen/screen_backend.h"
 
 #include "app/page_summary.h"
+#include "platform/picture/page_png.h"
 #include "platform/picture/visible_page.h"
 #include "platform/screen/web_io.h"
 
 extern "C" {
 // The canvas in front showing rgba; page_number 0 while no page has been presented, summary
-// the page's words ("" then).
-void lsqlab_web_show_page(const uint32_t* rgba, int width, int height, int page_number, const char* summary);
+// the page's words and png its picture (png_length bytes; "", null and 0 then, and null too
+// when the picture could not be encoded).
+void lsqlab_web_show_page(const uint32_t* rgba, int width, int height, int page_number, const char* summary,
+                          const uint8_t* png, size_t png_length);
 void lsqlab_web_close_page();  // the console pane in front again
 }
 
@@ -38,8 +41,15 @@ void show_page(uint32_t page_number)
   visible_page_indices(canvas.hercules, canvas.indices);
   for (int i = 0; i < l.width * l.height; ++i)
     canvas.pixels[i] = colours[canvas.indices[i]];
-  const char* summary = page_number ? page_summary(static_cast<int16_t>(page_number)) : "";
-  lsqlab_web_show_page(canvas.pixels, l.width, l.height, static_cast<int>(page_number), summary);
+  const char* summary = "";
+  const uint8_t* png = nullptr;
+  size_t png_length = 0;
+  if (page_number) {
+    summary = page_summary(static_cast<int16_t>(page_number));
+    png = encode_page_png(canvas.hercules, PageForm::display, &png_length);
+  }
+  lsqlab_web_show_page(canvas.pixels, l.width, l.height, static_cast<int>(page_number), summary, png,
+                       png ? png_length : 0);
 }
 
 }  // namespace

@@ -20,9 +20,10 @@ mergeInto(LibraryManager.library, {
     Module.page.clear();
   },
 
-  lsqlab_web_show_page: function (rgba, width, height, pageNumber, summary) {
+  // The picture's bytes are the encoder's shared buffer: copied out at once.
+  lsqlab_web_show_page: function (rgba, width, height, pageNumber, summary, png, pngLength) {
     Module.page.showPage(HEAPU8.slice(rgba, rgba + width * height * 4), width, height, pageNumber,
-                         UTF8ToString(summary));
+                         UTF8ToString(summary), png ? HEAPU8.slice(png, png + pngLength) : null);
   },
 
   lsqlab_web_close_page: function () {
