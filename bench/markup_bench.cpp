@@ -49,7 +49,7 @@ const MarkupText texts[] = {
 // Every text measured and drawn on each adapter, EGA first: measure/title_ega, draw/title_ega …
 int main(int argc, char** argv)
 {
-  for (const int16_t hercules : {0, 1})
+  for (const int16_t hercules : {int16_t{0}, int16_t{1}})
     for (const MarkupText& t : texts)
       for (const MarkupMode mode : {MarkupMode::measure, MarkupMode::draw}) {
         const std::string name = std::string(mode == MarkupMode::measure ? "BM_measure/" : "BM_draw/") + t.name +

@@ -1,4 +1,4 @@
-// The PNG encoder on random frame buffers: the input chooses the depth, the block scale, the
+// The PNG encoder on random packed rows: the input chooses the depth, the block scale, the
 // size and the rows (runs of a byte, copies of the row above, raw bytes); libpng must decode
 // the picture to exactly those pixels, each block one colour.
 #include <png.h>
@@ -14,6 +14,9 @@ namespace {
 
 constexpr uint32_t WIDTH_MAX = 400;
 constexpr uint32_t HEIGHT_MAX = 40;
+// Sixteen greys: the decoded indices are checked, not their colours.
+constexpr uint32_t PALETTE[16] = {0x000000, 0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666, 0x777777,
+                                  0x888888, 0x999999, 0xAAAAAA, 0xBBBBBB, 0xCCCCCC, 0xDDDDDD, 0xEEEEEE, 0xFFFFFF};
 
 struct Input {
   const uint8_t* data;
@@ -118,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   Input in{data, size};
   const uint8_t shape = in.next();
-  PngPicture p = page_png_picture(shape & 1, 0);
+  PngPicture p;
+  p.depth = shape & 1 ? 1 : 4;
+  p.palette_rgb = PALETTE;
+  p.colours = 1u << p.depth;
   p.scale_x = 1 + (shape >> 1) % PNG_SCALE_MAX;
   p.scale_y = 1 + (shape >> 4) % PNG_SCALE_MAX;
   const uint32_t width_low = in.next();

@@ -16,6 +16,7 @@ if [ "${1:-}" = "--test" ]; then
     clang libclang-rt-14-dev         # fuzzing and the clang builds
     clang-format                     # the layout check of the sources (scripts/format.sh)
     xvfb xdotool x11-apps x11-utils  # the window tests: a private X server, keys, screen capture, xprop
+    openbox                          # the full-screen test: a window manager on that server
     git                              # the commit that --version shows
     dpkg-dev file                    # cpack -G DEB with dpkg-shlibdeps
     man-db desktop-file-utils        # the install test: man -l, desktop-file-validate

@@ -1,6 +1,7 @@
 // Entry point of lsqlab-window: lsqlab with the SDL window linked in, to which lsqlab hands
 // the runs that want a window. Run directly, it is the same program with its own window.
 #include "app/driver.h"
+#include "chart/icon.h"
 #include "platform/host/command_line.h"
 #include "platform/screen/screen_backend.h"
 #include "platform/host/settings.h"
@@ -9,6 +10,7 @@
 int main(int argc, char** argv)
 {
   window_backend = &sdl_window;
+  window_icon = draw_icon;
   handle_command_line(argc, argv);
   platform_start();
   lsqlab_main();

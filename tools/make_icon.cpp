@@ -1,25 +1,33 @@
-// Icon maker of the build: runs lsqlab headless (png mode, no key) so that the program draws
-// its own plot page 1, then cuts a square of the chart from that picture as the desktop icon.
-// Usage: make_icon <lsqlab> <work directory> <icon.png>. The work directory is removed again.
-#include <png.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+// Icon maker of the build: opens graphics headless and draws the program's icon at each of
+// its sizes with the program's own primitives, written through the program's own PNG encoder
+// as <directory>/NxN/apps/lsqlab.png, the layout of the hicolor theme.
+// Usage: make_icon <directory>.
+#include "chart/icon.h"
+#include "graphics/graph.h"
+#include "platform/host/settings.h"
+#include "platform/picture/png_encoder.h"
+#include "platform/picture/visible_page.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-// The square cut from the 640 × 350 EGA page: the frame's upper-left corner, the rising
-// curve and the markers of the samples at x = 1 to 5.
-constexpr int ICON_SIZE = 256;
-constexpr int ICON_LEFT = 128;
-constexpr int ICON_TOP = 22;
+uint8_t icon_colours[ICON_SIZE_MAX * ICON_SIZE_MAX];
+
+// Row y of the icon packed two pixels a byte, first in the high nibble.
+const uint8_t* icon_row(void* context, uint32_t y, uint8_t* scratch)
+{
+  const auto size = *static_cast<const uint32_t*>(context);
+  const uint8_t* row = icon_colours + y * size;
+  for (uint32_t x = 0; x < size; x += 2)
+    scratch[x / 2] = static_cast<uint8_t>(row[x] << 4 | (x + 1 < size ? row[x + 1] : 0));
+  return scratch;
+}
 
 int fail(const std::string& what)
 {
@@ -27,65 +35,39 @@ int fail(const std::string& what)
   return 1;
 }
 
-// Runs lsqlab to its end in png mode with standard input empty and its reports discarded.
-bool draw_pages(const char* lsqlab, const std::string& work_dir)
-{
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-  const std::string png_dir = "LSQLAB_PNG_DIR=" + work_dir;
-  char screen[] = "LSQLAB_SCREEN=png";
-  char form[] = "LSQLAB_PNG_FORM=raw";  // the icon is cut in frame-buffer pixels
-  char* env[] = {screen, form, const_cast<char*>(png_dir.c_str()), nullptr};
-  char* argv[] = {const_cast<char*>(lsqlab), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, lsqlab, &files, nullptr, argv, env);
-  posix_spawn_file_actions_destroy(&files);
-  int status = 0;
-  return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc != 4)
-    return fail("usage: make_icon <lsqlab> <work directory> <icon.png>");
-  const std::string work_dir = argv[2];
+  if (argc != 2)
+    return fail("usage: make_icon <directory>");
+  const std::string dir = argv[1];
   std::error_code error;
-  std::filesystem::remove_all(work_dir, error);
-  if (!std::filesystem::create_directories(work_dir, error))
-    return fail("cannot make " + work_dir);
-  if (!draw_pages(argv[1], work_dir))
-    return fail(std::string(argv[1]) + " did not run to its end in png mode");
+  std::filesystem::create_directories(dir, error);
+  if (error)
+    return fail("cannot make " + dir + ": " + error.message());
+  platform_settings.screen = ScreenKind::png;  // nothing is written there: no page is shown
+  platform_settings.png_dir = argv[1];
+  platform_settings.hercules = 0;
+  graph_ensure_open();
 
-  const std::string page = work_dir + "/lsqlab-page1.png";
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, page.c_str()))
-    return fail("cannot read " + page + ": " + image.message);
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-    return fail("cannot read " + page + ": " + image.message);
-  if (image.width < ICON_LEFT + ICON_SIZE || image.height < ICON_TOP + ICON_SIZE)
-    return fail(page + " is smaller than the icon's square");
-
-  const size_t page_stride = PNG_IMAGE_ROW_STRIDE(image);
-  std::vector<png_byte> icon;
-  for (int y = ICON_TOP; y < ICON_TOP + ICON_SIZE; ++y) {
-    const png_byte* row = pixels.data() + static_cast<size_t>(y) * page_stride + ICON_LEFT * 3;
-    icon.insert(icon.end(), row, row + ICON_SIZE * 3);
+  for (const int16_t size : ICON_SIZES) {
+    if (!draw_icon(size, icon_colours))
+      return fail("cannot draw the icon at " + std::to_string(size));
+    PngPicture picture;
+    picture.width = picture.height = static_cast<uint32_t>(size);
+    picture.palette_rgb = ega_palette_rgb;
+    picture.colours = 16;
+    std::vector<uint8_t> png(png_encoded_size_max(picture));
+    uint32_t width = picture.width;
+    const size_t length = png_encode(picture, icon_row, &width, png.data());
+    const std::string sized = dir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+    std::filesystem::create_directories(sized, error);
+    const std::string path = sized + "/lsqlab.png";
+    std::FILE* file = error ? nullptr : std::fopen(path.c_str(), "wb");
+    const bool written = file && length && std::fwrite(png.data(), 1, length, file) == length;
+    if (!file || std::fclose(file) != 0 || !written)
+      return fail("cannot write " + path + ": " + std::strerror(errno));
   }
-  png_image out{};
-  out.version = PNG_IMAGE_VERSION;
-  out.width = ICON_SIZE;
-  out.height = ICON_SIZE;
-  out.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&out, argv[3], 0, icon.data(), 0, nullptr))
-    return fail(std::string("cannot write ") + argv[3] + ": " + out.message);
-  std::filesystem::remove_all(work_dir, error);
   return 0;
 }

@@ -94,74 +94,10 @@ int16_t step_class(double per_mille)
   return c;
 }
 
-}  // namespace
-
-NiceScale nice_scale(double a, double b)
+// Steps for the range lo ... hi measured from origin (lo <= 0 <= hi): the step class of its
+// span, moved up one class when the intervals exceed the limit.
+NiceScale stepped_grid(double origin, double lo, double hi)
 {
-  if (!std::isfinite(a) || !std::isfinite(b))
-    return both_zero_grid();
-  double lo = a;
-  double hi = b;
-  if (b < a) {
-    lo = b;
-    hi = a;
-  }
-
-  // Zero becomes the origin when the range touches, straddles or nearly reaches it.
-  bool mirrored = false;
-  bool far_from_zero = false;
-  if (lo >= 0.0) {
-    const double t = lo - (hi - lo) * ZERO_PULL;
-    if (t > 0.0)
-      far_from_zero = true;
-    else if (hi == 0.0)
-      return both_zero_grid();
-    else
-      lo = 0.0;
-  } else if (hi <= 0.0) {
-    const double t = hi + (hi - lo) * ZERO_PULL;
-    if (t < 0.0) {
-      const double m = lo;
-      lo = -hi;
-      hi = -m;
-      mirrored = true;
-      far_from_zero = true;
-    } else {
-      hi = 0.0;
-    }
-  }
-
-  double origin = 0.0;
-  if (far_from_zero) {
-    const double w = lo - (hi - lo) * MARGIN;
-    const double v = hi + (hi - lo) * MARGIN;
-    if (!std::isfinite(v))
-      return both_zero_grid();
-    const double unit = decade_unit(v);
-    if (w <= unit) {
-      origin = unit;
-    } else if (w == v) {
-      // Ten units reach the value, unless the logarithm rounded it down onto the decade
-      // below (1.0000000000000151e-300 gives exactly -300): then the unit of the decade above.
-      const double step = DECADE_DIVISOR * unit < v ? power_of_ten(decade_exponent(v)) : unit;
-      return grid_or_fallback(0.0, step, mirrored ? 10 : 0, mirrored ? 0 : 10);
-    } else {
-      origin = search_origin(w, v, unit);
-    }
-    if (origin < lo)
-      lo = origin;
-    if (origin > hi)
-      hi = origin;
-    if (mirrored) {
-      const double m = lo;
-      lo = -hi;
-      hi = -m;
-      origin = -origin;
-    }
-    lo = lo - origin;
-    hi = hi - origin;
-  }
-
   const double diff = hi - lo;
   if (!std::isfinite(diff))
     return both_zero_grid();
@@ -182,4 +118,68 @@ NiceScale nice_scale(double a, double b)
     ++c;
   }
   return grid_or_fallback(origin, step, below, above);
+}
+
+// A range far from zero, 0 < lo <= hi (a negative range mirrored onto it): the origin is a
+// round value within the margin around it, found digit by digit, and the range, widened to
+// hold it, is stepped from it.
+NiceScale far_from_zero_grid(double lo, double hi, bool mirrored)
+{
+  const double w = lo - (hi - lo) * MARGIN;
+  const double v = hi + (hi - lo) * MARGIN;
+  if (!std::isfinite(v))
+    return both_zero_grid();
+  const double unit = decade_unit(v);
+  double origin = 0.0;
+  if (w <= unit) {
+    origin = unit;
+  } else if (w == v) {
+    // Ten units reach the value, unless the logarithm rounded it down onto the decade
+    // below (1.0000000000000151e-300 gives exactly -300): then the unit of the decade above.
+    const double step = DECADE_DIVISOR * unit < v ? power_of_ten(decade_exponent(v)) : unit;
+    return grid_or_fallback(0.0, step, mirrored ? 10 : 0, mirrored ? 0 : 10);
+  } else {
+    origin = search_origin(w, v, unit);
+  }
+  if (origin < lo)
+    lo = origin;
+  if (origin > hi)
+    hi = origin;
+  if (mirrored) {
+    const double m = lo;
+    lo = -hi;
+    hi = -m;
+    origin = -origin;
+  }
+  return stepped_grid(origin, lo - origin, hi - origin);
+}
+
+}  // namespace
+
+NiceScale nice_scale(double a, double b)
+{
+  if (!std::isfinite(a) || !std::isfinite(b))
+    return both_zero_grid();
+  double lo = a;
+  double hi = b;
+  if (b < a) {
+    lo = b;
+    hi = a;
+  }
+
+  // Zero becomes the origin when the range touches, straddles or nearly reaches it.
+  if (lo >= 0.0) {
+    const double t = lo - (hi - lo) * ZERO_PULL;
+    if (t > 0.0)
+      return far_from_zero_grid(lo, hi, false);
+    if (hi == 0.0)
+      return both_zero_grid();
+    lo = 0.0;
+  } else if (hi <= 0.0) {
+    const double t = hi + (hi - lo) * ZERO_PULL;
+    if (t < 0.0)
+      return far_from_zero_grid(-hi, -lo, true);
+    hi = 0.0;
+  }
+  return stepped_grid(0.0, lo, hi);
 }

@@ -12,6 +12,8 @@
 
 namespace {
 
+// {=== Row kernels ===
+
 // |p| with the sign of q (q = 0 counts as positive).
 double sign(double p, double q) { return q >= 0.0 ? std::fabs(p) : -std::fabs(p); }
 
@@ -54,6 +56,10 @@ void reflect_rows(double* u, const double* ui, const double* e, int from, int m,
     add_scaled(uj, e, sum, l, n);
   }
 }
+
+// }===
+
+// {=== Batched plane rotations ===
 
 // Rotations of one sweep waiting to be applied to U or V: rotation r acts on the columns
 // first + r and first + r + 1.
@@ -128,6 +134,10 @@ void queue_rotation(RotationBatch& batch, double c, double s, double* matrix, in
   batch.s[batch.count] = s;
   ++batch.count;
 }
+
+// }===
+
+// {=== Phases 1-3: Householder reduction and accumulation ===
 
 // Phase 1: Householder reduction of u to upper bidiagonal form (diagonal w, superdiagonal
 // e). Returns beta, the bound of the negligibility tests; g is left for Phase 2.
@@ -264,6 +274,10 @@ void accumulate_left(double* u, const double* w, int m, int n)
   }
 }
 
+// }===
+
+// {=== Phase 4: diagonalisation ===
+
 // Phase 4, cancellation: removes e_l when w_{l-1} is negligible (l >= 1).
 void cancel_superdiagonal(double* u, double* w, double* e, int m, int n, int l, int k, double beta, bool want_u)
 {
@@ -390,7 +404,11 @@ bool diagonalize(double* u, double* w, double* v, double* e, int m, int n, doubl
   return true;
 }
 
+// }===
+
 }  // namespace
+
+// {=== The decomposition ===
 
 void svd(const double* a, double* w, int16_t u_flag, double* u, int16_t v_flag, double* v, double* work, int16_t m16,
          int16_t n16, int16_t* status)
@@ -416,3 +434,5 @@ void svd(const double* a, double* w, int16_t u_flag, double* u, int16_t v_flag, 
   }
   *status = 0;
 }
+
+// }===

@@ -12,6 +12,8 @@ uint8_t row_used[TEXT_ROWS] = {};
 
 namespace {
 
+// {=== Commands, glyphs and classes ===
+
 constexpr int16_t LEVEL_BASE = 5;  // raised 0 and lowered 10 come from the command: (62 - c) × 5
 constexpr int16_t TAB_ADVANCE = 32;
 constexpr int16_t STRIKE_ROW_OFFSET = 6;
@@ -41,6 +43,10 @@ constexpr uint8_t CLASS_LINE_FEED = 12;
 constexpr uint8_t CLASS_COLOUR_LETTER = 14;
 constexpr uint8_t CLASS_CARET_SIGN = 15;
 constexpr uint8_t CLASS_CARET_CYRILLIC = 16;
+
+// }===
+
+// {=== Pen, colour and row buffers ===
 
 // Pen arithmetic wraps around at 16 bits, as the original's int16 registers did: numeric
 // arguments past 32767 are outside the design, so the result is only kept well defined
@@ -90,6 +96,10 @@ void clear_prefixes(MarkupState& ms)
   ms.escape = 0;
   ms.caret = 0;
 }
+
+// }===
+
+// {=== Glyphs ===
 
 // One byte of a glyph row: the row word is shifted left then right, then masked.
 struct GlyphPiece {
@@ -176,6 +186,10 @@ void draw_glyph(MarkupState& ms, uint16_t g)
   clear_prefixes(ms);
 }
 
+// }===
+
+// {=== Bars, levels and colour ===
+
 void copy_planes(int16_t to[4], const int16_t from[4])
 {
   for (int k = 0; k < 4; ++k)
@@ -261,6 +275,10 @@ int16_t colour_of_letter(const MarkupState& ms, uint8_t c)
   return position < 16 ? position : ms.start_colour;
 }
 
+// }===
+
+// {=== Lines ===
+
 void flush_line(MarkupState& ms, int16_t* x, int16_t* y, MarkupMode mode)
 {
   if (mode == MarkupMode::draw && ms.line_width > 0)
@@ -293,93 +311,152 @@ void end_of_text(MarkupState& ms, int16_t* x, int16_t* y, MarkupMode mode)
   *x = wrap16(*x + ms.line_width);
 }
 
-// The glyph a character stands for in its context, or -1 when it is a command that is
-// consumed. Sets and clears the prefixes and the number as the command rules say.
+// }===
+
+// {=== Interpretation, one helper per class ===
+
+// What a character does in its context: each class of mark-up has its helper, which gives the
+// glyph to draw, CONSUMED when the character set a prefix or ended the line, or COMMAND when
+// it was a command, whose prefix interpret then spends.
+constexpr int32_t CONSUMED = -1;
+constexpr int32_t COMMAND = -2;
+
+// #: the escape prefix, which cancels a caret; ## is the hash sign.
+int32_t escape_mark(MarkupState& ms)
+{
+  if (ms.escape)
+    return GLYPH_HASH;
+  ms.caret = 0;
+  ms.escape = 1;
+  return CONSUMED;
+}
+
+// ^: the caret prefix; #^ is the caret sign.
+int32_t caret_mark(MarkupState& ms)
+{
+  if (ms.escape)
+    return GLYPH_CARET;
+  ms.caret = 1;
+  return CONSUMED;
+}
+
+// A letter: after # its Greek glyph; after ^ a caret letter's own glyph, or a colour letter's
+// colour command.
+int32_t letter(MarkupState& ms, uint8_t c, uint8_t cls)
+{
+  if (ms.escape)
+    return c + 192;
+  if (ms.caret && cls == CLASS_CARET_LETTER)
+    return caret_letter_glyph(c);
+  if (ms.caret && cls == CLASS_COLOUR_LETTER) {
+    colour_command(ms, colour_of_letter(ms, c));
+    return COMMAND;
+  }
+  return c;
+}
+
+// V: #V the radical sign (or, when one is open, the end of the bars); ^V a colour command.
+int32_t radical_letter(MarkupState& ms, uint8_t c)
+{
+  if (ms.escape)
+    return radical_command(ms) ? GLYPH_RADICAL : COMMAND;
+  if (ms.caret) {
+    colour_command(ms, COLOUR_CARET_V);
+    return COMMAND;
+  }
+  return c;
+}
+
+// The caret signs: ^! the not sign, ^/ the acute accent.
+int32_t caret_sign(const MarkupState& ms, uint8_t c)
+{
+  if (ms.caret)
+    return c == '!' ? GLYPH_NOT_SIGN : GLYPH_ACUTE;
+  return c;
+}
+
+// < = >: ^< ^= ^> the signs ≤ ≠ ≥, #< #= #> the level commands.
+int32_t level_mark(MarkupState& ms, uint8_t c)
+{
+  if (ms.caret)
+    return c + 264;
+  if (ms.escape) {
+    level_command(ms, c);
+    return COMMAND;
+  }
+  return c;
+}
+
+// A digit: ^ starts a number of pixels to advance, each further digit extends it.
+int32_t digit(MarkupState& ms, uint8_t c)
+{
+  if (ms.in_number) {
+    ms.pending = wrap16(ms.pending * 10 + (c - '0'));
+    return COMMAND;
+  }
+  if (ms.caret) {
+    ms.pending = static_cast<int16_t>(c - '0');
+    ms.in_number = 1;
+    return COMMAND;
+  }
+  return c;
+}
+
+// - _ ~: after # the bar commands.
+int32_t bar_mark(MarkupState& ms, uint8_t c)
+{
+  if (ms.escape) {
+    bar_command(ms, c);
+    return COMMAND;
+  }
+  return c;
+}
+
+// A tab: a space and a wider advance; #tab is the tab glyph.
+int32_t tab(MarkupState& ms)
+{
+  if (ms.escape)
+    return GLYPH_TAB;
+  ms.pending = wrap16(ms.pending + TAB_ADVANCE);
+  return GLYPH_SPACE;
+}
+
+// A line feed ends the line; #line feed is its glyph.
+int32_t line_feed(MarkupState& ms, int16_t* x, int16_t* y, MarkupMode mode)
+{
+  if (ms.escape)
+    return GLYPH_LINE_FEED;
+  line_break(ms, x, y, mode);
+  return CONSUMED;
+}
+
+// The glyph a character stands for in its context, or -1 when it is consumed: a prefix, a
+// line end or a command. Sets and clears the prefixes and the number as the command rules say.
 int32_t interpret(MarkupState& ms, uint8_t c, int16_t* x, int16_t* y, MarkupMode mode)
 {
   const uint8_t cls = class_of(c);
-  const bool escape = ms.escape != 0;
-  const bool caret = ms.caret != 0;
   if (cls != CLASS_DIGIT)
     ms.in_number = 0;
 
+  int32_t result = c;
   switch (cls) {
-    case CLASS_ESCAPE:
-      if (escape)
-        return GLYPH_HASH;
-      ms.caret = 0;
-      ms.escape = 1;
-      return -1;
-    case CLASS_CARET:
-      if (escape)
-        return GLYPH_CARET;
-      ms.caret = 1;
-      return -1;
+    case CLASS_ESCAPE: result = escape_mark(ms); break;
+    case CLASS_CARET: result = caret_mark(ms); break;
     case CLASS_LETTER:
     case CLASS_CARET_LETTER:
-    case CLASS_COLOUR_LETTER:
-      if (escape)
-        return c + 192;
-      if (caret && cls == CLASS_CARET_LETTER)
-        return caret_letter_glyph(c);
-      if (caret && cls == CLASS_COLOUR_LETTER) {
-        colour_command(ms, colour_of_letter(ms, c));
-        break;
-      }
-      return c;
-    case CLASS_RADICAL:
-      if (escape) {
-        if (radical_command(ms))
-          return GLYPH_RADICAL;
-        break;
-      }
-      if (caret) {
-        colour_command(ms, COLOUR_CARET_V);
-        break;
-      }
-      return c;
-    case CLASS_CARET_CYRILLIC: return caret ? caret_cyrillic_glyph(c) : c;
-    case CLASS_CARET_SIGN:
-      if (caret)
-        return c == '!' ? GLYPH_NOT_SIGN : GLYPH_ACUTE;
-      return c;
-    case CLASS_LEVEL:
-      if (caret)
-        return c + 264;
-      if (escape) {
-        level_command(ms, c);
-        break;
-      }
-      return c;
-    case CLASS_DIGIT:
-      if (ms.in_number) {
-        ms.pending = wrap16(ms.pending * 10 + (c - '0'));
-        break;
-      }
-      if (caret) {
-        ms.pending = static_cast<int16_t>(c - '0');
-        ms.in_number = 1;
-        break;
-      }
-      return c;
-    case CLASS_BAR:
-      if (escape) {
-        bar_command(ms, c);
-        break;
-      }
-      return c;
-    case CLASS_TAB:
-      if (escape)
-        return GLYPH_TAB;
-      ms.pending = wrap16(ms.pending + TAB_ADVANCE);
-      return GLYPH_SPACE;
-    case CLASS_LINE_FEED:
-      if (escape)
-        return GLYPH_LINE_FEED;
-      line_break(ms, x, y, mode);
-      return -1;
-    default: return c;
+    case CLASS_COLOUR_LETTER: result = letter(ms, c, cls); break;
+    case CLASS_RADICAL: result = radical_letter(ms, c); break;
+    case CLASS_CARET_CYRILLIC: result = ms.caret ? caret_cyrillic_glyph(c) : c; break;
+    case CLASS_CARET_SIGN: result = caret_sign(ms, c); break;
+    case CLASS_LEVEL: result = level_mark(ms, c); break;
+    case CLASS_DIGIT: result = digit(ms, c); break;
+    case CLASS_BAR: result = bar_mark(ms, c); break;
+    case CLASS_TAB: result = tab(ms); break;
+    case CLASS_LINE_FEED: result = line_feed(ms, x, y, mode); break;
+    default: break;
   }
+  if (result != COMMAND)
+    return result;
 
   // A consumed command: the prefix it followed is spent, and a closing command ends the bars.
   if (ms.close_bars) {
@@ -388,10 +465,14 @@ int32_t interpret(MarkupState& ms, uint8_t c, int16_t* x, int16_t* y, MarkupMode
     ms.escape = 0;
     ms.caret = 0;
   }
-  return -1;
+  return CONSUMED;
 }
 
+// }===
+
 }  // namespace
+
+// {=== Rendering and bars ===
 
 void render_markup(int16_t* x, int16_t* y, const char* text, MarkupMode mode)
 {
@@ -442,3 +523,5 @@ void text_bar(int16_t start_x, int16_t end_x, int16_t row, const int16_t planes[
     used[row] = 1;
   }
 }
+
+// }===

@@ -168,23 +168,22 @@ bool xvfb_move_window(const XvfbServer& server, unsigned long window, int x, int
       nullptr);
 }
 
+// xwininfo's absolute position is where the window's pixels are, also inside a window
+// manager's frame (xdotool's geometry adds the frame's offset once more there).
 bool xvfb_window_rect(const XvfbServer& server, unsigned long window, XvfbRect* rect)
 {
   std::string out;
-  if (!run_with_display(server, {"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}, &out))
+  if (!run_with_display(server, {"xwininfo", "-id", std::to_string(window)}, &out))
     return false;
   int found = 0;
-  for (size_t start = 0; start < out.size();) {
-    size_t end = out.find('\n', start);
-    if (end == std::string::npos)
-      end = out.size();
-    const std::string line = out.substr(start, end - start);
-    const std::pair<const char*, int*> fields[] = {
-        {"X=%d", &rect->x}, {"Y=%d", &rect->y}, {"WIDTH=%d", &rect->width}, {"HEIGHT=%d", &rect->height}};
-    for (const auto& [format, field] : fields)
-      if (std::sscanf(line.c_str(), format, field) == 1)
-        ++found;
-    start = end + 1;
+  const std::pair<const char*, int*> fields[] = {{"Absolute upper-left X:", &rect->x},
+                                                 {"Absolute upper-left Y:", &rect->y},
+                                                 {"Width:", &rect->width},
+                                                 {"Height:", &rect->height}};
+  for (const auto& [label, field] : fields) {
+    const size_t at = out.find(label);
+    if (at != std::string::npos && std::sscanf(out.c_str() + at + std::strlen(label), "%d", field) == 1)
+      ++found;
   }
   return found == 4;
 }
@@ -252,6 +251,95 @@ std::string xvfb_window_title(const XvfbServer& server, unsigned long window)
   const size_t open = out.find(" = \"");
   const size_t close = out.rfind('"');
   return open == std::string::npos || close <= open + 4 ? "" : out.substr(open + 4, close - open - 4);
+}
+
+std::string xvfb_window_class(const XvfbServer& server, unsigned long window)
+{
+  std::string out;
+  if (!run_with_display(server, {"xprop", "-id", std::to_string(window), "-notype", "WM_CLASS"}, &out))
+    return "";
+  const size_t at = out.find(" = ");
+  return at == std::string::npos ? "" : out.substr(at + 3, out.find('\n') - at - 3);
+}
+
+// xprop lists the property as numbers with the format 32c: width, height, pixels, … all
+// separated by commas.
+std::vector<XvfbIcon> xvfb_window_icons(const XvfbServer& server, unsigned long window)
+{
+  std::string out;
+  std::vector<XvfbIcon> icons;
+  if (!run_with_display(
+          server, {"xprop", "-id", std::to_string(window), "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON"},
+          &out))
+    return icons;
+  const size_t at = out.find(" = ");
+  if (at == std::string::npos)
+    return icons;
+  std::vector<unsigned long> values;
+  for (const char* p = out.c_str() + at + 3; *p;) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(p, &end, 10);
+    if (end == p)
+      break;
+    values.push_back(value);
+    p = end;
+    while (*p == ',' || *p == ' ')
+      ++p;
+  }
+  for (size_t i = 0; i + 2 <= values.size();) {
+    XvfbIcon icon;
+    icon.width = static_cast<int>(values[i]);
+    icon.height = static_cast<int>(values[i + 1]);
+    const size_t pixels = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
+    if (i + 2 + pixels > values.size())
+      break;
+    for (size_t k = 0; k < pixels; ++k)
+      icon.argb.push_back(static_cast<uint32_t>(values[i + 2 + k]));
+    icons.push_back(std::move(icon));
+    i += 2 + pixels;
+  }
+  return icons;
+}
+
+std::string xvfb_window_state(const XvfbServer& server, unsigned long window)
+{
+  std::string out;
+  if (!run_with_display(server, {"xprop", "-id", std::to_string(window), "-notype", "_NET_WM_STATE"}, &out))
+    return "";
+  const size_t at = out.find(" = ");
+  return at == std::string::npos ? "" : out.substr(at + 3, out.find('\n') - at - 3);
+}
+
+// openbox says nothing when it is ready; its check window on the root is the sign.
+bool xvfb_start_window_manager(const XvfbServer& server, Process* manager)
+{
+  RunOptions options;
+  options.env = {{"DISPLAY", server.name}};
+  options.stderr_path = "/dev/null";
+  options.deadline_ms = 300000;
+  *manager = start_process("openbox", options);
+  if (manager->pid < 0)
+    return false;
+  const long long deadline = deadline_after(15000);
+  while (deadline_after(0) < deadline) {
+    std::string out;
+    if (run_with_display(server, {"xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
+        out.find("window id") != std::string::npos)
+      return true;
+    if (!read_output(manager, 50))  // its output ended: openbox did
+      return false;
+  }
+  return false;
+}
+
+void xvfb_stop_window_manager(Process* manager)
+{
+  if (manager->pid <= 0)
+    return;
+  kill(manager->pid, SIGTERM);
+  manager->deadline = deadline_after(15000);
+  wait_for_exit(manager);
+  *manager = Process{};
 }
 
 bool xvfb_minimum_size(const XvfbServer& server, unsigned long window, int* width, int* height)

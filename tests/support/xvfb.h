@@ -1,6 +1,7 @@
-// A private X server for window tests: starts Xvfb on a free display, finds a program's
-// window, sends it keys (xdotool) or a window-manager close request, reads its size hints
-// (xprop) and the screen back (xwd -root) as 0xRRGGBB pixels, and checks a shown frame
+// A private X server for window tests: starts Xvfb on a free display (and openbox on it when
+// a test needs a window manager), finds a program's window, sends it keys (xdotool) or a
+// window-manager close request, reads its size hints, class, icons and state (xprop,
+// xwininfo) and the screen back (xwd -root) as 0xRRGGBB pixels, and checks a shown frame
 // against the page it shows. Every call returns false/empty when it cannot work.
 #pragma once
 
@@ -70,6 +71,26 @@ uint32_t xvfb_page_pixel(const XvfbCapture& screen, const XvfbRect& window, int 
 
 // The window's UTF-8 title (_NET_WM_NAME), "" when it has none.
 std::string xvfb_window_title(const XvfbServer& server, unsigned long window);
+
+// The window's class as xprop shows WM_CLASS ("\"lsqlab\", \"lsqlab\""), "" when it has none.
+std::string xvfb_window_class(const XvfbServer& server, unsigned long window);
+
+// The window's icons (_NET_WM_ICON) in their order, each its size and pixels (0xAARRGGBB).
+struct XvfbIcon {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;
+};
+std::vector<XvfbIcon> xvfb_window_icons(const XvfbServer& server, unsigned long window);
+
+// The window's _NET_WM_STATE as xprop shows it ("" when it has none).
+std::string xvfb_window_state(const XvfbServer& server, unsigned long window);
+
+// Starts openbox on the server and waits until it has taken the screen (its
+// _NET_SUPPORTING_WM_CHECK on the root window); false when it did not. Stop it with
+// xvfb_stop_window_manager before the server.
+bool xvfb_start_window_manager(const XvfbServer& server, Process* manager);
+void xvfb_stop_window_manager(Process* manager);
 
 // The minimum size the window asks the window manager for (WM_NORMAL_HINTS).
 bool xvfb_minimum_size(const XvfbServer& server, unsigned long window, int* width, int* height);

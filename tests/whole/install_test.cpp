@@ -13,8 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "chart/icon.h"
+#include "platform/picture/visible_page.h"
 #include "png_read.h"
 #include "process.h"
+#include "test_graphics.h"
 
 namespace {
 
@@ -112,7 +115,10 @@ TEST(Install, WindowRunsGoToTheWindowProgramInstalledBeside)
        alone + "/lsqlab",
        {{"DISPLAY", ":1"}},
        0,
-       "lsqlab: page written to ./lsqlab-page1.png\nlsqlab: page written to ./lsqlab-page2.png\n"},
+       "lsqlab: no window (the window program " + alone +
+           "/../libexec/lsqlab/lsqlab-window cannot be started: No such file or directory); writing the pages "
+           "as PNG files in .\nlsqlab: page written to ./lsqlab-page1.png\nlsqlab: page written to "
+           "./lsqlab-page2.png\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,46 +302,26 @@ TEST(Install, PackageIsLintianClean)
   EXPECT_EQ(lintian.out + lintian.err, "");
 }
 
-// The icon is a square cut from plot page 1 as the program draws it, holding the curve
-// (yellow) and sample markers (light magenta), not an empty corner of the page.
-TEST(Install, IconIsASquareOfPlotPageOne)
+// An icon in every hicolor size, each the program's icon drawn at that size in the EGA
+// colours, not a picture scaled to it.
+TEST(Install, IconsInEveryHicolorSizeAreTheIconDrawnAtThatSize)
 {
   ASSERT_EQ(installed().run.exit_code, 0);
-  const PngImage icon = read_png(installed_path("share/icons/hicolor/256x256/apps/lsqlab.png"));
-  ASSERT_TRUE(icon.ok) << icon.error;
-  ASSERT_EQ(icon.width, 256);
-  ASSERT_EQ(icon.height, 256);
-
-  const std::string dir = make_temp_dir();
-  RunOptions options;
-  options.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_FORM", "raw"}, {"LSQLAB_PNG_DIR", dir}};
-  options.work_dir = dir;
-  ASSERT_EQ(run_lsqlab(options).exit_code, 0);
-  const PngImage page = read_png(dir + "/lsqlab-page1.png");
-  ASSERT_TRUE(page.ok) << page.error;
-
-  auto matches_at = [&](int left, int top) {
-    for (int y = 0; y < icon.height; ++y)
-      for (int x = 0; x < icon.width; ++x)
-        if (icon.rgb[static_cast<size_t>(y * icon.width + x)] !=
-            page.rgb[static_cast<size_t>((top + y) * page.width + left + x)])
-          return false;
-    return true;
-  };
-  bool found = false;
-  for (int top = 0; !found && top + icon.height <= page.height; ++top)
-    for (int left = 0; !found && left + icon.width <= page.width; ++left)
-      found = matches_at(left, top);
-  EXPECT_TRUE(found) << "the icon is no square of plot page 1";
-
-  auto count = [&](uint32_t colour) {
-    int n = 0;
-    for (const uint32_t pixel : icon.rgb)
-      n += pixel == colour;
-    return n;
-  };
-  EXPECT_GT(count(0xFFFF55), 100);  // the curve F
-  EXPECT_GT(count(0xFF55FF), 20);   // the markers
+  open_test_graphics(false);
+  static uint8_t colours[ICON_SIZE_MAX * ICON_SIZE_MAX];
+  for (const int16_t size : ICON_SIZES) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    SCOPED_TRACE(name);
+    const PngImage icon = read_png(installed_path("share/icons/hicolor/" + name + "/apps/lsqlab.png"));
+    ASSERT_TRUE(icon.ok) << icon.error;
+    ASSERT_EQ(icon.width, size);
+    ASSERT_EQ(icon.height, size);
+    ASSERT_TRUE(draw_icon(size, colours));
+    int wrong = 0;
+    for (size_t i = 0; i < icon.rgb.size(); ++i)
+      wrong += icon.rgb[i] != ega_palette_rgb[colours[i]];
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The whole run in a window on a private X server, with a terminal (pty) as its console:
 // page 1 on the screen as the PNG run draws it, keys through both pages to exit code 0, the
-// screenshot key saving the page without ending the wait, and Ctrl-C at page 1 ending with
-// exit code 5 and the terminal's settings put back. The tests wait for what the program
-// reports: its frames (LSQLAB_FRAME_LOG) and lines on the terminal, the window's title.
+// window's class, icon and titles, the screenshot key saving the page without ending the
+// wait, and Ctrl-C at page 1 ending with exit code 5 and the terminal's settings put back;
+// and auto mode without a window writing the pictures with one line that says why. The
+// tests wait for what the program reports: its frames (LSQLAB_FRAME_LOG) and lines on the
+// terminal, the window's title.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,24 +15,29 @@
 #include <string>
 #include <vector>
 
+#include "chart/icon.h"
 #include "expected_reports.h"
 #include "png_pixels.h"
 #include "process.h"
+#include "test_graphics.h"
 #include "xvfb.h"
 
 namespace {
 
 // Starts lsqlab on a fresh pty in window mode and answers the two report pauses.
 Process start_in_window(const XvfbServer& x, const std::string& dir, const std::string& png_dir = ".",
-                        const std::string& report = "")
+                        const char* adapter = "ega", const std::string& report = "")
 {
   termios t{};
   cfmakeraw(&t);
   t.c_lflag |= ICANON | ECHO | ISIG;
   t.c_oflag |= OPOST | ONLCR;
   RunOptions options;
-  options.env = {
-      {"DISPLAY", x.name}, {"LSQLAB_SCREEN", "window"}, {"LSQLAB_FRAME_LOG", "1"}, {"LSQLAB_PNG_DIR", png_dir}};
+  options.env = {{"DISPLAY", x.name},
+                 {"LSQLAB_SCREEN", "window"},
+                 {"LSQLAB_FRAME_LOG", "1"},
+                 {"LSQLAB_PNG_DIR", png_dir},
+                 {"LSQLAB_ADAPTER", adapter}};
   options.unset_env = {"SDL_VIDEODRIVER"};
   if (!report.empty())
     options.env.emplace_back("LSQLAB_REPORT_HTML", report);
@@ -43,9 +50,21 @@ Process start_in_window(const XvfbServer& x, const std::string& dir, const std::
   return r;
 }
 
-std::string title_pattern(int page)
+// What the title says of plot page 1 or 2: page 2 names its curves in the adapter's words.
+std::string page_words(int page, bool hercules = false)
 {
-  return "lsqlab . plot page " + std::to_string(page) + " of 2 . any key continues, Ctrl-C quits";
+  if (page == 1)
+    return "plot page 1 of 2";
+  return hercules ? "plot page 2 of 2: G (dark) and F (lit)" : "plot page 2 of 2: G (red) and F (yellow)";
+}
+
+// The title as a pattern for xdotool, which matches the legible WM_NAME (hyphens for dashes).
+std::string title_pattern(int page, bool hercules = false)
+{
+  std::string words;
+  for (const char c : page_words(page, hercules))
+    words += c == '(' || c == ')' ? std::string("\\") + c : std::string(1, c);
+  return "lsqlab . " + words + " . any key continues, Ctrl-C quits";
 }
 
 // Reads what the program writes (so it never blocks) until it ends: its exit code, -100 - the
@@ -136,7 +155,7 @@ TEST_F(WindowRunTest, ShowsPageOneAsThePngRunAndKeysLeadToTheNormalEnd)
 // clearing of the screen, both pages as pictures.
 TEST_F(WindowRunTest, WritesTheRunsReportAtTheNormalEnd)
 {
-  Process r = start_in_window(x, dir, ".", dir + "/run.html");
+  Process r = start_in_window(x, dir, ".", "ega", dir + "/run.html");
   const unsigned long window = page_one_window(&r);
   ASSERT_NE(window, 0u) << r.output;
   EXPECT_TRUE(xvfb_send_keys(x, window, "Return"));
@@ -150,6 +169,55 @@ TEST_F(WindowRunTest, WritesTheRunsReportAtTheNormalEnd)
   const size_t first = html.find("data:image/png;base64,");
   EXPECT_NE(first, std::string::npos);
   EXPECT_NE(html.find("data:image/png;base64,", first + 1), std::string::npos);
+}
+
+// The window's class names the desktop entry; its icons are the program's icon drawn at each
+// size (SDL's first, then the others X11 takes), opaque, in the EGA colours.
+TEST_F(WindowRunTest, WindowHasTheClassAndTheIconsAtTheirSizes)
+{
+  Process r = start_in_window(x, dir);
+  const unsigned long window = page_one_window(&r);
+  ASSERT_NE(window, 0u) << r.output;
+  EXPECT_EQ(xvfb_window_class(x, window), "\"lsqlab\", \"lsqlab\"");
+  const std::vector<XvfbIcon> icons = xvfb_window_icons(x, window);
+  std::vector<int> sizes;
+  for (const XvfbIcon& icon : icons)
+    sizes.push_back(icon.width == icon.height ? icon.width : -1);
+  EXPECT_EQ(sizes, (std::vector<int>{64, 16, 24, 32, 48, 128}));
+  open_test_graphics(false);
+  static uint8_t colours[ICON_SIZE_MAX * ICON_SIZE_MAX];
+  for (const XvfbIcon& icon : icons) {
+    SCOPED_TRACE(icon.width);
+    ASSERT_TRUE(draw_icon(static_cast<int16_t>(icon.width), colours));
+    int wrong = 0;
+    for (size_t i = 0; i < icon.argb.size(); ++i)
+      wrong += icon.argb[i] != (0xFF000000u | ega_palette_rgb[colours[i]]);
+    EXPECT_EQ(wrong, 0);
+  }
+  EXPECT_TRUE(xvfb_send_keys(x, window, "ctrl+c"));
+  EXPECT_EQ(finish(r, 10000), 5);
+  close_terminal(&r);
+}
+
+// Page 2's title names its two curves by what they look like on the adapter.
+TEST_F(WindowRunTest, PageTwoTitleNamesTheCurves)
+{
+  for (const bool hercules : {false, true}) {
+    SCOPED_TRACE(hercules ? "hercules" : "ega");
+    Process r = start_in_window(x, dir, ".", hercules ? "hercules" : "ega");
+    const unsigned long window = page_one_window(&r);
+    ASSERT_NE(window, 0u) << r.output;
+    EXPECT_EQ(xvfb_window_title(x, window), "lsqlab \u2014 plot page 1 of 2 \u2014 any key continues, Ctrl-C quits");
+    ASSERT_TRUE(xvfb_send_keys(x, window, "Return"));
+    ASSERT_NE(xvfb_find_window(x, title_pattern(2, hercules), 15000), 0u);
+    EXPECT_EQ(xvfb_window_title(x, window),
+              hercules
+                  ? "lsqlab \u2014 plot page 2 of 2: G (dark) and F (lit) \u2014 any key continues, Ctrl-C quits"
+                  : "lsqlab \u2014 plot page 2 of 2: G (red) and F (yellow) \u2014 any key continues, Ctrl-C quits");
+    EXPECT_TRUE(xvfb_send_keys(x, window, "Return"));
+    EXPECT_EQ(finish(r, 10000), 0);
+    close_terminal(&r);
+  }
 }
 
 // F12 and Print Screen save the page as the next free lsqlab-shot-N.png and are no key: the
@@ -230,6 +298,53 @@ TEST_F(WindowRunTest, LostDisplayEndsWithCodeOneOneLineAndTheTerminalRestored)
   EXPECT_EQ(output.find("XIO"), std::string::npos) << output;
   EXPECT_TRUE(terminal_modes_restored(r));
   close_terminal(&r);
+}
+
+// Auto mode with a display named but no window to be had writes the pictures, with one line
+// first that says so and why: SDL2 that cannot be loaded (a broken copy found first), a
+// display that cannot be reached.
+TEST(WindowFallback, AutoModeWithoutAWindowSaysWhyAndWritesThePictures)
+{
+  const std::string dir = make_temp_dir();
+  const std::string broken_sdl = dir + "/lib";
+  ASSERT_EQ(mkdir(broken_sdl.c_str(), 0755), 0);
+  std::FILE* library = std::fopen((broken_sdl + "/libSDL2-2.0.so.0").c_str(), "w");
+  ASSERT_NE(library, nullptr);
+  std::fputs("not a library\n", library);
+  std::fclose(library);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"no SDL2", {{"DISPLAY", ":1"}, {"LD_LIBRARY_PATH", broken_sdl}}, "SDL2 could not be loaded: " + broken_sdl},
+      {"no display", {{"DISPLAY", ":4093"}}, "no display: SDL could not open :4093"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pictures = make_temp_dir();
+    RunOptions options;
+    options.env = c.env;
+    options.env.emplace_back("LSQLAB_PNG_DIR", pictures);
+    // SDL, once loaded, unloads the D-Bus client at its quit: the blocks it still holds are no
+    // leak of this program's (as under xvfb_start).
+    options.env.emplace_back("LSAN_OPTIONS", "detect_leaks=0");
+    options.unset_env = {"WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LSQLAB_SCREEN"};
+    options.work_dir = pictures;
+    const RunResult run = run_lsqlab(options);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    const size_t at = run.err.find("lsqlab: no window (");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+    EXPECT_EQ(line.find("lsqlab: no window (" + c.reason), 0u) << line;
+    const std::string tail = "); writing the pages as PNG files in " + pictures;
+    EXPECT_TRUE(line.size() > tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) << line;
+    EXPECT_EQ(run.err.find("lsqlab: no window", at + 1), std::string::npos) << "said once";
+    EXPECT_TRUE(read_page_png(pictures + "/lsqlab-page2.png", false).ok);
+    remove_tree(pictures);
+  }
+  remove_tree(dir);
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 
 namespace {
 
-char failure[PATH_MAX + 128] = "this program has no window of its own";
+struct WindowProgramState {
+  char failure[PATH_MAX + 128] = "this program has no window of its own";  // why there is no window
+};
+
+WindowProgramState window_program;
 
 #ifndef __EMSCRIPTEN__
 // The window program's path: this program's directory joined with the relative path from the
@@ -38,12 +42,14 @@ void hand_over_to_window_program(char** argv)
 {
   char path[PATH_MAX];
   if (!window_program_path(path)) {
-    std::snprintf(failure, sizeof failure, "the window program cannot be found: this program's own path is unknown");
+    std::snprintf(window_program.failure, sizeof window_program.failure,
+                  "the window program cannot be found: this program's own path is unknown");
     return;
   }
   execv(path, argv);
-  std::snprintf(failure, sizeof failure, "the window program %s cannot be started: %s", path, std::strerror(errno));
+  std::snprintf(window_program.failure, sizeof window_program.failure, "the window program %s cannot be started: %s",
+                path, std::strerror(errno));
 }
 #endif
 
-const char* window_program_failure() { return failure; }
+const char* window_program_failure() { return window_program.failure; }

@@ -11,6 +11,8 @@
 
 namespace {
 
+// {=== State ===
+
 struct KernelState {
   int16_t result = grOk;    // pending result, cleared by graphresult
   bool open = false;        // between a successful initgraph and closegraph
@@ -36,6 +38,10 @@ struct KernelState {
 };
 
 KernelState kernel;
+
+// }===
+
+// {=== Screen geometry and rows ===
 
 // The adapter the pixel operations address: the started one, or before that the detected one.
 int16_t on_hercules() { return kernel.open ? kernel.hercules : platform_settings.hercules; }
@@ -81,6 +87,10 @@ uint8_t bits_from(const uint8_t* row, int bytes, int first)
   const unsigned low = shift && at + 1 >= 0 && at + 1 < bytes ? row[at + 1] : 0u;
   return static_cast<uint8_t>(high << shift | (shift ? low >> (8 - shift) : 0u));
 }
+
+// }===
+
+// {=== Block transfer helpers ===
 
 // putimage's operations on eight pixels at once: 0 copy, 1 XOR, 2 OR, 3 AND, 4 the block inverted.
 uint8_t put_result(int16_t op, uint8_t screen, uint8_t block)
@@ -148,7 +158,11 @@ void write_word(uint8_t* at, uint16_t value)
   at[1] = static_cast<uint8_t>(value >> 8);
 }
 
+// }===
+
 }  // namespace
+
+// {=== Detection, results and start-up ===
 
 void detectgraph(int16_t* driver, int16_t* mode)
 {
@@ -223,6 +237,10 @@ void closegraph()
   kernel.open = false;
   kernel.active_page = 0;
 }
+
+// }===
+
+// {=== Page, settings and position ===
 
 int16_t getmaxx() { return static_cast<int16_t>(screen_width() - 1); }
 int16_t getmaxy() { return static_cast<int16_t>(screen_height() - 1); }
@@ -300,6 +318,10 @@ void moveto(int16_t x, int16_t y)
 int16_t getx() { return kernel.cp_x; }
 int16_t gety() { return kernel.cp_y; }
 
+// }===
+
+// {=== Image blocks ===
+
 // Pixels of the rectangle that lie off the screen read as 0; the header keeps the full size.
 // Both screen widths are whole bytes, so a screen byte is either all on or all off it.
 void getimage(int16_t left, int16_t top, int16_t right, int16_t bottom, void* block)
@@ -363,3 +385,5 @@ void putimage(int16_t left, int16_t top, const void* block, int16_t op)
     }
   }
 }
+
+// }===

@@ -10,24 +10,19 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-// A picture directory that cannot take the pictures ends the run before its first line.
-void check_picture_directory()
-{
-  if (const int error = screen_prepare_pictures()) {
-    std::fprintf(stderr, "lsqlab: cannot use the picture directory %s: %s\n", platform_settings.png_dir,
-                 std::strerror(error));
-    std::exit(2);
-  }
-}
-
-}  // namespace
-
 void platform_start()
 {
   console_prepare();
   read_settings();
-  check_picture_directory();
+#ifndef __EMSCRIPTEN__  // the canvas needs no directory
+  // A run that will write pictures without trying a window (png mode, or auto mode with no
+  // display named) ends before its first line when their directory cannot take them.
+  if (!window_wanted())
+    if (const int error = pictures_prepare_directory(platform_settings.png_dir)) {
+      std::fprintf(stderr, "lsqlab: cannot use the picture directory %s: %s\n", platform_settings.png_dir,
+                   std::strerror(error));
+      std::exit(2);
+    }
+#endif
   terminal_prepare();
 }

@@ -16,6 +16,14 @@
 
 namespace {
 
+// Pixels per unit along x and y that make a raw page fill a 4:3 screen (unit unknown):
+// EGA 640 × 350 → 48:35, Hercules 720 × 348 → 45:29.
+constexpr uint32_t EGA_ASPECT_X = 48, EGA_ASPECT_Y = 35;
+constexpr uint32_t HERC_ASPECT_X = 45, HERC_ASPECT_Y = 29;
+// Display-form blocks: the whole-pixel ratio nearest each adapter's pixel on a 4:3 screen.
+constexpr uint32_t EGA_BLOCK_X = 3, EGA_BLOCK_Y = 4;
+constexpr uint32_t HERC_BLOCK_X = 2, HERC_BLOCK_Y = 3;
+
 // Byte b of a plane (8 pixels, bit 7 first) spread out: pixel i's bit moved to bit 0 of
 // nibble i counted from the top (two indices a byte, the first in the high nibble, as PNG
 // packs depth 4).
@@ -51,12 +59,18 @@ const uint8_t* ega_png_row(void*, uint32_t y, uint8_t* scratch)
   return scratch;
 }
 
-// The encoder's output, allocated once at the size of the largest picture of either adapter
-// in either form: later pictures reuse it, and only the pages a picture fills are touched.
+struct PagePngState {
+  // The encoder's output, allocated at the first picture at the size of the largest picture of
+  // either adapter in either form, null before: later pictures reuse it, and only the memory a
+  // picture fills is touched.
+  uint8_t* out = nullptr;
+};
+
+PagePngState page_png;
+
 uint8_t* picture_buffer()
 {
-  static uint8_t* buffer = nullptr;
-  if (!buffer) {
+  if (!page_png.out) {
     size_t largest = 0;
     for (const int hercules : {0, 1})
       for (const int display : {0, 1}) {
@@ -64,9 +78,9 @@ uint8_t* picture_buffer()
         const size_t size = png_encoded_size_max(picture);
         largest = size > largest ? size : largest;
       }
-    buffer = static_cast<uint8_t*>(std::malloc(largest));
+    page_png.out = static_cast<uint8_t*>(std::malloc(largest));
   }
-  return buffer;
+  return page_png.out;
 }
 
 // The page encoded in the current form and written whole; content points to the adapter flag.
@@ -79,6 +93,24 @@ bool put_page_png(int fd, const void* content)
 }
 
 }  // namespace
+
+PngPicture page_png_picture(int16_t hercules, int16_t display_form)
+{
+  PngPicture p;
+  p.width = static_cast<uint32_t>(page_width(hercules));
+  p.height = static_cast<uint32_t>(page_height(hercules));
+  p.depth = hercules ? 1 : 4;
+  p.palette_rgb = hercules ? herc_palette_rgb : ega_palette_rgb;
+  p.colours = hercules ? 2 : 16;
+  if (display_form) {
+    p.scale_x = hercules ? HERC_BLOCK_X : EGA_BLOCK_X;
+    p.scale_y = hercules ? HERC_BLOCK_Y : EGA_BLOCK_Y;
+    return p;  // square pixels: pHYs 1:1
+  }
+  p.phys_x = hercules ? HERC_ASPECT_X : EGA_ASPECT_X;
+  p.phys_y = hercules ? HERC_ASPECT_Y : EGA_ASPECT_Y;
+  return p;
+}
 
 PngRowSource page_png_rows(int16_t hercules) { return hercules ? herc_png_row : ega_png_row; }
 

@@ -10,6 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The visible page of an adapter as the encoder takes it, in a picture form: raw (the frame
+// buffer pixel for pixel, pHYs giving the 4:3 screen's pixel aspect) or display (EGA 3 × 4,
+// Hercules 2 × 3 blocks, nearly square pixels on that screen, pHYs 1:1); the adapter's palette.
+PngPicture page_png_picture(int16_t hercules, int16_t display_form);
+
 // The rows of page 0 as the encoder takes them: EGA packed at depth 4 from the four planes
 // into the scratch row, Hercules at depth 1 where they lie in its banks.
 PngRowSource page_png_rows(int16_t hercules);

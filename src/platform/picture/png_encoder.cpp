@@ -3,8 +3,6 @@
 // libdeflate (CRC-32, Adler-32) and zlib (the Adler-32 of repeated rows).
 #include "platform/picture/png_encoder.h"
 
-#include "platform/picture/page_png.h"
-
 #ifdef __EMSCRIPTEN__
 #include "platform/picture/portable_checksums.h"  // the browser build has neither library
 #else
@@ -18,13 +16,7 @@
 
 namespace {
 
-// Pixels per unit along x and y that make a raw page fill a 4:3 screen (unit unknown):
-// EGA 640 × 350 → 48:35, Hercules 720 × 348 → 45:29.
-constexpr uint32_t EGA_ASPECT_X = 48, EGA_ASPECT_Y = 35;
-constexpr uint32_t HERC_ASPECT_X = 45, HERC_ASPECT_Y = 29;
-// Display-form blocks: the whole-pixel ratio nearest each adapter's pixel on a 4:3 screen.
-constexpr uint32_t EGA_BLOCK_X = 3, EGA_BLOCK_Y = 4;
-constexpr uint32_t HERC_BLOCK_X = 2, HERC_BLOCK_Y = 3;
+// {=== Format constants ===
 
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t PNG_COLOUR_TYPE_PALETTE = 3;
@@ -39,6 +31,10 @@ constexpr uint32_t MATCH_MIN = 3;
 constexpr uint32_t MATCH_MAX = 258;
 constexpr uint32_t DISTANCE_MAX = 32768;
 constexpr uint32_t FILTER_NONE = 0;
+
+// }===
+
+// {=== Fixed Huffman codes ===
 
 // A code as the bit writer sends it: Huffman bits already reversed (deflate sends them
 // first bit first into the low end), any extra bits above them.
@@ -121,6 +117,10 @@ Code distance_code(uint32_t distance)
     ++symbol;
   return {reversed(symbol, 5) | (distance - DISTANCE_BASE[symbol]) << 5, 5u + DISTANCE_EXTRA[symbol]};
 }
+
+// }===
+
+// {=== Deflate of rows ===
 
 // Deflate's bit stream: bits fill a word from the low end; whole bytes go out after each
 // code with one 8-byte store, whose excess lands where the Adler-32, the CRC and IEND follow.
@@ -220,6 +220,10 @@ void put_row(Deflate& d, const uint8_t* row, const uint8_t* above, size_t n)
   }
 }
 
+// }===
+
+// {=== Block expansion ===
+
 // Each source byte (two pixels at depth 4, eight at depth 1) widened scale times gives
 // exactly scale picture bytes: the table holds them for every byte value.
 void make_expansion(uint32_t depth, uint32_t scale, uint8_t table[256][PNG_SCALE_MAX])
@@ -247,6 +251,10 @@ void expand_row(const uint8_t* source, uint32_t source_bytes, uint32_t scale, co
   for (uint32_t i = 0; i < source_bytes; ++i, out += scale)
     std::memcpy(out, table[source[i]], 8);  // the next byte's store overwrites the excess
 }
+
+// }===
+
+// {=== PNG chunks and image data ===
 
 uint32_t source_row_bytes(const PngPicture& p) { return (p.width * p.depth + 7) / 8; }
 uint32_t image_row_bytes(const PngPicture& p) { return (p.width * p.scale_x * p.depth + 7) / 8; }
@@ -352,25 +360,11 @@ uint8_t* put_image_data(const PngPicture& picture, PngRowSource rows, void* cont
   return put_u32(d.w.out, static_cast<uint32_t>(adler));
 }
 
+// }===
+
 }  // namespace
 
-PngPicture page_png_picture(int16_t hercules, int16_t display_form)
-{
-  PngPicture p;
-  p.width = static_cast<uint32_t>(page_width(hercules));
-  p.height = static_cast<uint32_t>(page_height(hercules));
-  p.depth = hercules ? 1 : 4;
-  p.palette_rgb = hercules ? herc_palette_rgb : ega_palette_rgb;
-  p.colours = hercules ? 2 : 16;
-  if (display_form) {
-    p.scale_x = hercules ? HERC_BLOCK_X : EGA_BLOCK_X;
-    p.scale_y = hercules ? HERC_BLOCK_Y : EGA_BLOCK_Y;
-    return p;  // square pixels: pHYs 1:1
-  }
-  p.phys_x = hercules ? HERC_ASPECT_X : EGA_ASPECT_X;
-  p.phys_y = hercules ? HERC_ASPECT_Y : EGA_ASPECT_Y;
-  return p;
-}
+// {=== Encoding ===
 
 size_t png_encoded_size_max(const PngPicture& picture)
 {
@@ -392,3 +386,5 @@ size_t png_encode(const PngPicture& picture, PngRowSource rows, void* context, u
   uint8_t* const iend = close_chunk(idat, "IDAT", static_cast<size_t>(end_of_data - (idat + 8)));
   return static_cast<size_t>(close_chunk(iend, "IEND", 0) - out);
 }
+
+// }===

@@ -35,6 +35,7 @@ ScreenState screen;
 }  // namespace
 
 const WindowBackend* window_backend = nullptr;
+IconDrawer window_icon = nullptr;
 
 bool environment_has_value(const char* name)
 {
@@ -62,15 +63,6 @@ void screen_note_failure(const char* format, ...)
   va_end(args);
 }
 
-int screen_prepare_pictures()
-{
-  if constexpr (IN_BROWSER) {
-    return 0;  // the canvas needs no directory
-  } else {
-    return window_wanted() ? 0 : pictures_directory_error(platform_settings.png_dir);
-  }
-}
-
 // Native runs open the window unless in png mode; then, or when auto mode finds no window,
 // the picture files in their directory.
 ScreenOpened screen_open(int16_t hercules)
@@ -93,11 +85,15 @@ ScreenOpened screen_open(int16_t hercules)
     }
     if (kind == ScreenKind::window)
       return ScreenOpened::no_display;
-    if (const int error = pictures_directory_error(platform_settings.png_dir)) {
+    if (const int error = pictures_prepare_directory(platform_settings.png_dir)) {
       screen_note_failure("the picture directory %s cannot be written: %s", platform_settings.png_dir,
                           std::strerror(error));
       return ScreenOpened::picture_directory;
     }
+    // Auto mode with a display named expected a window: one line says why pictures come instead.
+    if (window_wanted())
+      std::fprintf(stderr, "lsqlab: no window (%s); writing the pages as PNG files in %s\n", screen.failure,
+                   platform_settings.png_dir);
     screen.backend = Backend::pictures;
   }
   return ScreenOpened::ok;

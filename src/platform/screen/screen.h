@@ -19,10 +19,11 @@ struct PageShown {
 // True when the settings ask for a window: window mode, or auto mode with a display named.
 bool window_wanted();
 
-// Makes the picture directory ready when the run will write pictures without trying a window
-// (png mode, or auto mode with no display named): creates it with its parents when missing.
-// Returns 0, or the errno saying why it cannot take the pictures. Called once at start-up.
-int screen_prepare_pictures();
+// Makes dir ready to take the picture files: creates it with its missing parents, then checks
+// that it is a directory this process may write in. Returns 0, or the errno saying why it
+// cannot take them. Called at start-up when the run will write pictures without trying a
+// window, and again when the screen falls back to them. Native builds only.
+int pictures_prepare_directory(const char* dir);
 
 // What opening the screen gave: open, no display for the window that was asked for, or a
 // picture directory that cannot take the pages.

@@ -27,11 +27,17 @@ struct WindowBackend {
   void (*close)();
 };
 extern const WindowBackend* window_backend;
+
+// The program's icon for the window (draw_icon of chart/icon.h), set beside window_backend;
+// null: the window has no icon. It fills colours (size × size) with the adapter's colour
+// numbers, false when it cannot. The window asks for no more than ICON_SIZE_PIXELS_MAX.
+using IconDrawer = bool (*)(int16_t size, uint8_t* colours);
+extern IconDrawer window_icon;
+constexpr uint32_t ICON_SIZE_PIXELS_MAX = 128u * 128u;
 extern const WindowBackend sdl_window;  // screen_window.cpp
 
-// The picture files in dir: 0 when they can be written there (the directory made when
-// missing), else the errno. A present writes lsqlab-page<page_number>.png.
-int pictures_directory_error(const char* dir);
+// The picture files in the picture directory (made ready by pictures_prepare_directory): a
+// present writes lsqlab-page<page_number>.png.
 PageShown pictures_present(int16_t hercules, uint32_t page_number);
 int pictures_wait_key();
 

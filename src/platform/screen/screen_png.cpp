@@ -15,7 +15,11 @@
 
 namespace {
 
-char lost_path[PATH_MAX];  // the page that could not be written, named in PageShown
+struct PictureFilesState {
+  char lost_path[PATH_MAX] = {};  // the page that could not be written, named in PageShown
+};
+
+PictureFilesState picture_files;
 
 // Creates dir and its missing parents (mode 0777 before the umask); 0 or the errno of the
 // last step. A parent that could not be made shows there as the reason.
@@ -37,7 +41,7 @@ int make_directories(const char* dir)
 
 }  // namespace
 
-int pictures_directory_error(const char* dir)
+int pictures_prepare_directory(const char* dir)
 {
   struct stat info {};
   if (stat(dir, &info) != 0) {
@@ -57,8 +61,8 @@ PageShown pictures_present(int16_t hercules, uint32_t page_number)
   char name[64];
   std::snprintf(name, sizeof name, "lsqlab-page%u.png", page_number);
   if (const int error = write_page_png(dir, name, hercules)) {
-    std::snprintf(lost_path, sizeof lost_path, "%s/%s", dir, name);
-    return {error, lost_path};
+    std::snprintf(picture_files.lost_path, sizeof picture_files.lost_path, "%s/%s", dir, name);
+    return {error, picture_files.lost_path};
   }
   std::fprintf(stderr, "lsqlab: page written to %s/%s\n", dir, name);
   return {};

@@ -1,16 +1,19 @@
-// The window backend: page 0 of the display memory in a resizable SDL window, in the largest
-// centred 4:3 frame, scaled sharp (the largest whole multiple by nearest, then linearly to the
-// frame) or nearest. Its keys count at a wait alongside the terminal's; F12 and Print Screen
-// save a screenshot instead.
+// The window backend: page 0 of the display memory in a resizable SDL window of class lsqlab
+// with the program's icon, in the largest centred 4:3 frame, scaled sharp (the largest whole
+// multiple by nearest, then linearly to the frame) or nearest. Its keys count at a wait
+// alongside the terminal's; F11 and Alt+Enter switch full screen, F12 and Print Screen save a
+// screenshot instead.
 #include "platform/screen/screen_backend.h"
 
 #include "platform/hardware/cp866.h"
 #include "platform/host/terminal.h"
 #include "platform/picture/page_png.h"
+#include "platform/screen/screen_words.h"
 #include "platform/screen/sdl_api.h"
 #include "platform/host/settings.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -24,13 +27,18 @@ namespace {
 
 constexpr int WINDOW_START_WIDTH = 933;  // 4:3 at 700 rows
 constexpr int WINDOW_START_HEIGHT = 700;
-constexpr int STDIN_POLL_MS = 10;   // how often a window wait looks at the terminal
-constexpr int EVENT_WAIT_MS = 100;  // window wait when the terminal has no more input
-constexpr uint32_t PLOT_PAGES = 2;  // the plot pages of a run, for the title
+constexpr int STDIN_POLL_MS = 10;               // how often a window wait looks at the terminal
+constexpr int EVENT_WAIT_MS = 100;              // window wait when the terminal has no more input
+constexpr const char* WINDOW_CLASS = "lsqlab";  // names the desktop entry (StartupWMClass)
+constexpr int16_t FIRST_PLOT_SCREEN = 3;        // screen_words of plot page 1
+constexpr int16_t SDL_ICON_SIZE = 64;           // the icon given through SDL
+// Drawn at their own sizes beside it where the window is on X11, so that a panel or a dock
+// need not shrink the icon.
+constexpr int16_t X11_ICON_SIZES[] = {16, 24, 32, 48, 128};
 
 struct WindowState {
   int16_t hercules = 0;              // adapter of the open window
-  int16_t fullscreen = 0;            // 1 while the window fills the desktop
+  int16_t icon_set = 0;              // 1 once the window has its icon
   int16_t ctrl_on_last_keydown = 0;  // 1 when the last key press came with Ctrl: its text is no key
   int16_t log_frames = 0;            // 1 when LSQLAB_FRAME_LOG is set: a stderr line per frame (tests)
   uint32_t frames = 0;               // frames drawn since the window opened
@@ -99,46 +107,149 @@ bool shows_on_a_display()
   return !invisible || environment_has_value("SDL_VIDEODRIVER");
 }
 
+// The Xlib calls the window makes itself, resolved in the copy SDL loaded, with the open
+// window's connection; display is null when the window is not on X11.
+struct X11Calls {
+  Display* display = nullptr;
+  Window window = 0;
+  Atom (*intern_atom)(Display*, const char*, Bool) = nullptr;
+  int (*change_property)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = nullptr;
+  int (*get_window_property)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                             unsigned long*, unsigned char**) = nullptr;
+  int (*free)(void*) = nullptr;
+  int (*flush)(Display*) = nullptr;
+};
+
+X11Calls x11_calls()
+{
+  X11Calls x;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11 || !sdl.GetWindowWMInfo(win.window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return x;
+  x.intern_atom = reinterpret_cast<decltype(x.intern_atom)>(dlsym(x11, "XInternAtom"));
+  x.change_property = reinterpret_cast<decltype(x.change_property)>(dlsym(x11, "XChangeProperty"));
+  x.get_window_property = reinterpret_cast<decltype(x.get_window_property)>(dlsym(x11, "XGetWindowProperty"));
+  x.free = reinterpret_cast<decltype(x.free)>(dlsym(x11, "XFree"));
+  x.flush = reinterpret_cast<decltype(x.flush)>(dlsym(x11, "XFlush"));
+  if (x.intern_atom && x.change_property && x.get_window_property && x.free && x.flush) {
+    x.display = info.info.x11.display;
+    x.window = info.info.x11.window;
+  }
+  return x;
+}
+
 // SDL's X11 driver converts a title through the C library's character type, which this
 // program leaves at ASCII: there the legible WM_NAME gets hyphens for the dashes and the
 // UTF-8 title, which window managers show, is set as _NET_WM_NAME directly.
 void set_x11_utf8_title(const char* title)
 {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (!x11 || !sdl.GetWindowWMInfo(win.window, &info) || info.subsystem != SDL_SYSWM_X11)
+  const X11Calls x = x11_calls();
+  if (!x.display)
     return;
-  using InternAtom = Atom (*)(Display*, const char*, Bool);
-  using ChangeProperty = int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
-  using Flush = int (*)(Display*);
-  auto intern_atom = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
-  auto change_property = reinterpret_cast<ChangeProperty>(dlsym(x11, "XChangeProperty"));
-  auto flush = reinterpret_cast<Flush>(dlsym(x11, "XFlush"));
-  if (!intern_atom || !change_property || !flush)
-    return;
-  Display* display = info.info.x11.display;
-  change_property(display, info.info.x11.window, intern_atom(display, "_NET_WM_NAME", False),
-                  intern_atom(display, "UTF8_STRING", False), 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
-  flush(display);
+  x.change_property(x.display, x.window, x.intern_atom(x.display, "_NET_WM_NAME", False),
+                    x.intern_atom(x.display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+  x.flush(x.display);
 }
 
-// The title says where the run is and what a key does.
+// The title says where the run is, what the page shows and what a key does.
 void set_title(uint32_t page_number)
 {
   const char* driver = sdl.GetCurrentVideoDriver();
   const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+  char words[64];
+  const char* screen = screen_words(static_cast<int16_t>(FIRST_PLOT_SCREEN - 1 + page_number), win.hercules);
+  if (*screen)
+    std::snprintf(words, sizeof words, "%s", screen);
+  else
+    std::snprintf(words, sizeof words, "plot page %u", page_number);
+  char title[160];
   const char* dash = x11 ? "-" : "\u2014";
-  char title[128];
-  std::snprintf(title, sizeof title, "lsqlab %s plot page %u of %u %s any key continues, Ctrl-C quits", dash,
-                page_number, PLOT_PAGES, dash);
+  std::snprintf(title, sizeof title, "lsqlab %s %s %s any key continues, Ctrl-C quits", dash, words, dash);
   sdl.SetWindowTitle(win.window, title);
   if (x11) {
-    std::snprintf(title, sizeof title, "lsqlab \u2014 plot page %u of %u \u2014 any key continues, Ctrl-C quits",
-                  page_number, PLOT_PAGES);
+    std::snprintf(title, sizeof title, "lsqlab \u2014 %s \u2014 any key continues, Ctrl-C quits", words);
     set_x11_utf8_title(title);
   }
+}
+
+// The icon at size in the adapter's colours as 0xAARRGGBB, opaque; false when it cannot be drawn.
+bool icon_pixels(int16_t size, uint32_t* argb)
+{
+  static uint8_t colours[ICON_SIZE_PIXELS_MAX];
+  if (!window_icon || size * size > static_cast<int>(ICON_SIZE_PIXELS_MAX) || !window_icon(size, colours))
+    return false;
+  const uint32_t* palette = win.hercules ? herc_palette_rgb : ega_palette_rgb;
+  for (int i = 0; i < size * size; ++i)
+    argb[i] = 0xFF000000u | palette[colours[i]];
+  return true;
+}
+
+// On X11 the other sizes follow SDL's in _NET_WM_ICON, each as width, height, then its
+// pixels, one long each.
+void add_x11_icon_sizes()
+{
+  const X11Calls x = x11_calls();
+  if (!x.display)
+    return;
+  static uint32_t argb[ICON_SIZE_PIXELS_MAX];
+  static long data[2 + ICON_SIZE_PIXELS_MAX];
+  const Atom icon = x.intern_atom(x.display, "_NET_WM_ICON", False);
+  for (const int16_t size : X11_ICON_SIZES) {
+    if (!icon_pixels(size, argb))
+      return;
+    data[0] = data[1] = size;
+    for (int i = 0; i < size * size; ++i)
+      data[2 + i] = static_cast<long>(argb[i]);
+    x.change_property(x.display, x.window, icon, XA_CARDINAL, 32, PropModeAppend,
+                      reinterpret_cast<const unsigned char*>(data), 2 + size * size);
+  }
+  x.flush(x.display);
+}
+
+// The window's icon, drawn once graphics is open (at the first page shown).
+void set_icon()
+{
+  static uint32_t argb[ICON_SIZE_PIXELS_MAX];
+  if (win.icon_set || !icon_pixels(SDL_ICON_SIZE, argb))
+    return;
+  SDL_Surface* surface = sdl.CreateRGBSurfaceWithFormatFrom(argb, SDL_ICON_SIZE, SDL_ICON_SIZE, 32, SDL_ICON_SIZE * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+  if (!surface)
+    return;
+  sdl.SetWindowIcon(win.window, surface);
+  sdl.FreeSurface(surface);
+  add_x11_icon_sizes();
+  win.icon_set = 1;
+}
+
+// Whether full screen can be asked for: on X11 only a window manager that offers it
+// (_NET_SUPPORTED naming _NET_WM_STATE_FULLSCREEN) resizes the window; without one SDL
+// would draw a screen-sized page into the unchanged window. Other drivers do it themselves.
+bool full_screen_offered()
+{
+  const X11Calls x = x11_calls();
+  if (!x.display)
+    return true;
+  const Atom supported = x.intern_atom(x.display, "_NET_SUPPORTED", False);
+  const Atom full_screen = x.intern_atom(x.display, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool offered = false;
+  if (x.get_window_property(x.display, DefaultRootWindow(x.display), supported, 0, 4096, False, XA_ATOM, &type, &format,
+                            &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    offered = std::find(atoms, atoms + count, full_screen) != atoms + count;
+  }
+  if (data)
+    x.free(data);
+  return offered;
 }
 
 // The smallest window whose 4:3 frame holds the page at 1×.
@@ -246,10 +357,18 @@ void upload_page()
   sdl.UpdateTexture(win.page, nullptr, pixels, width * 4);
 }
 
+// Full screen fills the desktop at its own resolution and gives back the window's earlier
+// size; every change of size the window manager makes is drawn again as it comes. Where no
+// window manager offers it, the window stays as it is and one line says why.
 void toggle_fullscreen()
 {
-  win.fullscreen = static_cast<int16_t>(!win.fullscreen);
-  sdl.SetWindowFullscreen(win.window, win.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  const bool leaving = (sdl.GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!leaving && !full_screen_offered()) {
+    std::fprintf(stderr, "lsqlab: no full screen: the display has no window manager that offers it\n");
+    return;
+  }
+  sdl.SetWindowFullscreen(win.window, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  draw_frame();
 }
 
 // The screenshot key: the page as the next free lsqlab-shot-N.png; a failure is told and the
@@ -354,6 +473,11 @@ bool window_open(int16_t hercules, uint32_t page_number)
     return false;
   }
   sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the terminal's
+  sdl.SetHint(SDL_HINT_APP_NAME, WINDOW_CLASS);
+  // SDL 2 takes the window's class (X11 WM_CLASS, Wayland app id) from the environment only;
+  // a class the user has set is kept.
+  setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", WINDOW_CLASS, 0);
   sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
     screen_note_failure("SDL video: %s", sdl.GetError());
@@ -370,6 +494,7 @@ bool window_open(int16_t hercules, uint32_t page_number)
   win.hercules = hercules;
   win.log_frames = environment_has_value("LSQLAB_FRAME_LOG") ? 1 : 0;
   win.frames = 0;
+  win.icon_set = 0;
   if (!create_window(page_number))
     return false;
   sdl.StartTextInput();
@@ -380,6 +505,7 @@ bool window_open(int16_t hercules, uint32_t page_number)
 
 void window_present(uint32_t page_number)
 {
+  set_icon();
   set_title(page_number);
   upload_page();
   draw_frame();
@@ -412,7 +538,6 @@ void window_close()
   sdl.StopTextInput();
   destroy_window();
   sdl.Quit();
-  win.fullscreen = 0;
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
   X(SetHint)            X(GetCurrentVideoDriver)                                  \
   X(CreateWindow)       X(DestroyWindow)       X(SetWindowFullscreen)             \
   X(SetWindowTitle)     X(SetWindowMinimumSize) X(GetWindowWMInfo)                \
+  X(GetWindowFlags)     X(SetWindowIcon)                                          \
+  X(CreateRGBSurfaceWithFormatFrom)            X(FreeSurface)                     \
   X(CreateRenderer)     X(DestroyRenderer)     X(GetRendererOutputSize)           \
   X(CreateTexture)      X(DestroyTexture)      X(UpdateTexture)                   \
   X(SetTextureScaleMode) X(SetRenderTarget)                                       \

@@ -1,6 +1,8 @@
-// Pictures put in place: a page written where an earlier picture of the same name lies ends
-// up under the name with the usual permissions and nothing else left; screenshots take the
-// next free number and never touch what lies at a taken one.
+// The page's pictures: real plot pages written in both forms on both adapters decode to the
+// display memory block by block, in the adapter's palette with the form's size and aspect;
+// a page written where an earlier picture of the same name lies ends up under the name with
+// the usual permissions and nothing else left; screenshots take the next free number and
+// never touch what lies at a taken one.
 #include "platform/picture/page_png.h"
 #include "platform/host/settings.h"
 #include "platform/hardware/video.h"
@@ -13,9 +15,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../chart/chart_fixture.h"
+#include "app/variant.h"
+#include "chart/page.h"
+#include "platform/hardware/cp866.h"
 #include "png_read.h"
 #include "process.h"
 
@@ -34,6 +41,71 @@ mode_t current_umask()
   const mode_t mask = umask(0);
   umask(mask);
   return mask;
+}
+
+// Real plot pages drawn by the program's own page composition, read back as colour numbers.
+class PagePngForms : public ChartTest {
+ protected:
+  static Screen drawn_page(bool hercules)
+  {
+    open_adapter(hercules);
+    std::vector<double> g(161), f(161);
+    for (size_t i = 0; i < g.size(); ++i) {
+      const double x = static_cast<double>(i) / 16.0;
+      g[i] = 0.1 + 0.28 * x - 0.018 * x * x;
+      f[i] = 0.12 + 0.26 * x - 0.016 * x * x;
+    }
+    constexpr auto label = cp866(" y = F");
+    draw_plot_page(27, 0.0, 10.0, g.data(), f.data(), 160, "x", label.bytes, -1, 13, 12);
+    return snap_screen();
+  }
+};
+
+TEST_F(PagePngForms, BothAdaptersInBothFormsDecodeToThePage)
+{
+  struct Form {
+    bool hercules;
+    int16_t display;
+    int width, height;
+    uint32_t phys_x, phys_y;
+  };
+  const Form forms[] = {{false, 0, 640, 350, 48, 35},
+                        {false, 1, 1920, 1400, 1, 1},
+                        {true, 0, 720, 348, 45, 29},
+                        {true, 1, 1440, 1044, 1, 1}};
+  const std::string dir = make_temp_dir();
+  const int16_t form_before = platform_settings.png_display;
+  for (const Form& form : forms) {
+    SCOPED_TRACE(std::string(form.hercules ? "hercules" : "ega") + (form.display ? " display" : " raw"));
+    const Screen page = drawn_page(form.hercules);
+    platform_settings.png_display = form.display;
+    ASSERT_EQ(write_page_png(dir.c_str(), "page.png", form.hercules), 0);
+    const PngImage image = read_png(dir + "/page.png");
+    ASSERT_TRUE(image.ok) << image.error;
+    ASSERT_TRUE(image.has_palette);
+    ASSERT_EQ(image.width, form.width);
+    ASSERT_EQ(image.height, form.height);
+    const std::vector<uint32_t> palette =
+        form.hercules ? std::vector<uint32_t>(std::begin(herc_palette_rgb), std::end(herc_palette_rgb))
+                      : std::vector<uint32_t>(std::begin(ega_palette_rgb), std::end(ega_palette_rgb));
+    EXPECT_EQ(image.palette, palette);
+    EXPECT_TRUE(image.has_phys);
+    EXPECT_EQ(image.phys_x, form.phys_x);
+    EXPECT_EQ(image.phys_y, form.phys_y);
+    const int block_x = form.width / page.width;
+    const int block_y = form.height / page.height;
+    int wrong = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const int want = page.at(x / block_x, y / block_y);
+        const int got = image.indices[static_cast<size_t>(y) * image.width + x];
+        if (got != want && wrong++ < 8)
+          ADD_FAILURE() << "pixel (" << x << "," << y << ") is " << got << ", not " << want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  platform_settings.png_display = form_before;
+  remove_tree(dir);
 }
 
 TEST(PngReplace, LaterPageReplacesTheEarlierPicture)

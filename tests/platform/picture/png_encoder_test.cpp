@@ -1,7 +1,7 @@
-// The PNG encoder, decoded back with libpng: every pixel of every block equals its
-// frame-buffer pixel, on real plot pages of both adapters in both forms and on hostile
-// content (noise, one colour, alternation, rows that all differ, the widest runs, odd
-// widths); the chunks' palette and pHYs; and the pictures it refuses.
+// The PNG encoder, decoded back with libpng: every pixel of every block equals its source
+// pixel on hostile content (noise, one colour, alternation, rows that all differ, the widest
+// runs, odd widths) at both depths and many block scales; the chunks' palette and pHYs as
+// given; and the pictures it refuses.
 #include "platform/picture/png_encoder.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "../chart/chart_fixture.h"
-#include "app/variant.h"
-#include "chart/page.h"
-#include "platform/hardware/cp866.h"
 #include "png_read.h"
+#include "temp_root.h"
 
 namespace {
 
-// A frame buffer held as packed rows, handed to the encoder either in place or copied into
+// A source held as packed rows, handed to the encoder either in place or copied into
 // its scratch rows (the two ways a caller can give them).
 struct PackedFrame {
   PngPicture picture;
@@ -75,7 +72,7 @@ PngImage encode_and_read(const PackedFrame& f, PngRowSource source)
   return read_png(path);
 }
 
-// Every decoded pixel against the frame-buffer pixel its block stands for.
+// Every decoded pixel against the source pixel its block stands for.
 void expect_blocks_equal_frame(const PngImage& image, const PackedFrame& f)
 {
   const PngPicture& p = f.picture;
@@ -99,9 +96,19 @@ void expect_blocks_equal_frame(const PngImage& image, const PackedFrame& f)
   EXPECT_EQ(wrong, 0);
 }
 
+// Distinct entries (the first two for depth 1) and an aspect of no screen's: the chunks must
+// carry what the caller gave.
+constexpr uint32_t TEST_PALETTE[16] = {0x000000, 0xFFFFFF, 0x102030, 0x405060, 0x708090, 0xA0B0C0, 0xD0E0F0, 0x0F1E2D,
+                                       0x3C4B5A, 0x697887, 0x96A5B4, 0xC3D2E1, 0xF00F00, 0x00F00F, 0x0F00F0, 0x123456};
+
 PngPicture picture_of(uint32_t width, uint32_t height, uint32_t depth, uint32_t scale_x, uint32_t scale_y)
 {
-  PngPicture p = page_png_picture(depth == 1, 0);
+  PngPicture p;
+  p.depth = depth;
+  p.palette_rgb = TEST_PALETTE;
+  p.colours = depth == 1 ? 2 : 16;
+  p.phys_x = 5;
+  p.phys_y = 7;
   p.width = width;
   p.height = height;
   p.scale_x = scale_x;
@@ -199,49 +206,6 @@ TEST(PngEncoder, RefusesPicturesBeyondItsLimits)
   for (const PngPicture& p : cases) {
     EXPECT_EQ(png_encoded_size_max(p), 0u);
     EXPECT_EQ(png_encode(p, row_in_place, nullptr, out), 0u);
-  }
-}
-
-// Real plot pages drawn by the program's own page composition, read back as colour numbers.
-class PngEncoderPage : public ChartTest {
- protected:
-  static Screen drawn_page(bool hercules)
-  {
-    open_adapter(hercules);
-    std::vector<double> g(161), f(161);
-    for (size_t i = 0; i < g.size(); ++i) {
-      const double x = static_cast<double>(i) / 16.0;
-      g[i] = 0.1 + 0.28 * x - 0.018 * x * x;
-      f[i] = 0.12 + 0.26 * x - 0.016 * x * x;
-    }
-    constexpr auto label = cp866(" y = F");
-    draw_plot_page(27, 0.0, 10.0, g.data(), f.data(), 160, "x", label.bytes, -1, 13, 12);
-    return snap_screen();
-  }
-};
-
-TEST_F(PngEncoderPage, BothAdaptersInBothFormsDecodeToThePage)
-{
-  struct Form {
-    bool hercules;
-    int16_t display;
-    int width, height;
-    uint32_t phys_x, phys_y;
-  };
-  const Form forms[] = {{false, 0, 640, 350, 48, 35},
-                        {false, 1, 1920, 1400, 1, 1},
-                        {true, 0, 720, 348, 45, 29},
-                        {true, 1, 1440, 1044, 1, 1}};
-  for (const Form& form : forms) {
-    SCOPED_TRACE(std::string(form.hercules ? "hercules" : "ega") + (form.display ? " display" : " raw"));
-    const Screen page = drawn_page(form.hercules);
-    const PngPicture picture = page_png_picture(form.hercules, form.display);
-    EXPECT_EQ(static_cast<int>(picture.width * picture.scale_x), form.width);
-    EXPECT_EQ(static_cast<int>(picture.height * picture.scale_y), form.height);
-    EXPECT_EQ(picture.phys_x, form.phys_x);
-    EXPECT_EQ(picture.phys_y, form.phys_y);
-    const PackedFrame f = pack(picture, page.px);
-    expect_blocks_equal_frame(encode_and_read(f, row_into_scratch), f);
   }
 }
 

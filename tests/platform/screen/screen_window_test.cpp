@@ -1,7 +1,7 @@
 // The window screen under a private X server: it shows the frame buffer's pixels at every
-// size (sharp or nearest scaling), its title names the page, keys typed in it reach the waits,
-// and Ctrl-C or closing it ends the run with code 5. The tests wait for what the program
-// reports: its codes on standard output, its frames on standard error (LSQLAB_FRAME_LOG).
+// size (sharp or nearest scaling) and in full screen under a window manager, its title names
+// the page, keys typed in it reach the waits, and Ctrl-C or closing it ends the run with code 5. The tests wait for
+// what the program reports: its codes on standard output, its frames on standard error (LSQLAB_FRAME_LOG).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,15 +26,21 @@ constexpr uint32_t EGA_COLOURS[16] = {
 };
 // clang-format on
 
+// What the title says of plot page 1 and 2 on EGA.
+std::string page_words(int page) { return page == 1 ? "plot page 1 of 2" : "plot page 2 of 2: G (red) and F (yellow)"; }
+
 std::string title_of_page(int page)
 {
-  return "lsqlab \u2014 plot page " + std::to_string(page) + " of 2 \u2014 any key continues, Ctrl-C quits";
+  return "lsqlab \u2014 " + page_words(page) + " \u2014 any key continues, Ctrl-C quits";
 }
 
 // The title as a pattern for xdotool, which matches the legible WM_NAME (hyphens for dashes).
 std::string title_pattern(int page)
 {
-  return "lsqlab . plot page " + std::to_string(page) + " of 2 . any key continues, Ctrl-C quits";
+  std::string words;
+  for (const char c : page_words(page))
+    words += c == '(' || c == ')' ? std::string("\\") + c : std::string(1, c);
+  return "lsqlab . " + words + " . any key continues, Ctrl-C quits";
 }
 
 // A program running in the background on the server's display, logging its frames; its
@@ -261,6 +267,83 @@ TEST_F(Window, WholeRunEndsByKeysCtrlCOrClosing)
     EXPECT_EQ(xvfb_find_window(server_, "lsqlab .*", 0), 0u) << "the window is gone";
     remove_tree(dir);
   }
+}
+
+// Without a window manager nothing would resize the window: full screen is refused with one
+// line, and the page stays whole in the window as it was.
+TEST_F(Window, FullScreenWithoutAWindowManagerIsRefusedAndThePageStaysWhole)
+{
+  Process probe = start_child(key_probe_path(), {"1", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
+  const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(wait_for(&probe, "frame 2 drawn at 933x700\n")) << probe.errors;
+  const std::string refusal = "lsqlab: no full screen: the display has no window manager that offers it\n";
+  size_t from = probe.errors.size();
+  for (const char* key : {"F11", "alt+Return"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(xvfb_send_keys(server_, window, key));
+    ASSERT_TRUE(wait_for(&probe, refusal, false, from)) << probe.errors;
+    from = probe.errors.find(refusal, from) + refusal.size();
+    XvfbRect rect;
+    ASSERT_TRUE(xvfb_window_rect(server_, window, &rect));
+    EXPECT_EQ(rect.width, 933);
+    EXPECT_EQ(rect.height, 700);
+    EXPECT_EQ(probe.errors.find("drawn at 1600x1200"), std::string::npos) << probe.errors;
+    expect_frame_shows_pattern(server_, window, false, true, "window-no-wm-full-screen");
+  }
+  ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
+  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(probe.output, "open 0\nready\n13\n");
+}
+
+// Under a window manager (openbox, on a server of its own) F11 and Alt+Enter each switch to
+// full screen, where the page fills the 4:3 screen, and back, where the window has the size
+// it had before and shows the page whole.
+TEST(WindowManager, FullScreenInAndOutByF11AndAltEnter)
+{
+  XvfbServer server;
+  if (!xvfb_start(&server))
+    GTEST_SKIP() << "Xvfb could not be started";
+  Process manager;
+  if (!xvfb_start_window_manager(server, &manager)) {
+    xvfb_stop(&server);
+    GTEST_SKIP() << "openbox could not be started";
+  }
+  Process probe = start_child(key_probe_path(), {"1", "screen"}, server, {{"LSQLAB_SCREEN", "window"}});
+  const unsigned long window = xvfb_find_window(server, title_pattern(1), TIMEOUT_MS);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(wait_for(&probe, "drawn at 933x700\n")) << probe.errors;
+  size_t from = probe.errors.size();
+  ASSERT_TRUE(xvfb_resize_window(server, window, 1000, 600));  // an earlier size of the user's
+  ASSERT_TRUE(wait_for(&probe, "drawn at 1000x600\n", false, from)) << probe.errors;
+  for (const char* key : {"F11", "alt+Return"}) {
+    SCOPED_TRACE(key);
+    from = probe.errors.size();
+    ASSERT_TRUE(xvfb_send_keys(server, window, key));
+    ASSERT_TRUE(wait_for(&probe, "drawn at 1600x1200\n", false, from)) << probe.errors;
+    EXPECT_NE(xvfb_window_state(server, window).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
+    XvfbRect rect;
+    ASSERT_TRUE(xvfb_window_rect(server, window, &rect));
+    EXPECT_EQ(rect.x, 0);
+    EXPECT_EQ(rect.y, 0);
+    EXPECT_EQ(rect.width, 1600);
+    EXPECT_EQ(rect.height, 1200);
+    expect_frame_shows_pattern(server, window, false, true, "window-full-screen");
+
+    from = probe.errors.size();
+    ASSERT_TRUE(xvfb_send_keys(server, window, key));
+    ASSERT_TRUE(wait_for(&probe, "drawn at 1000x600\n", false, from)) << probe.errors;
+    EXPECT_EQ(xvfb_window_state(server, window).find("_NET_WM_STATE_FULLSCREEN"), std::string::npos);
+    ASSERT_TRUE(xvfb_window_rect(server, window, &rect));
+    EXPECT_EQ(rect.width, 1000);
+    EXPECT_EQ(rect.height, 600);
+    expect_frame_shows_pattern(server, window, false, true, "window-after-full-screen");
+  }
+  EXPECT_TRUE(xvfb_send_keys(server, window, "Return"));
+  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(probe.output, "open 0\nready\n13\n");
+  xvfb_stop_window_manager(&manager);
+  xvfb_stop(&server);
 }
 
 // Leak detection is off only while a server runs: later runs of the same test program keep it.
