@@ -1,6 +1,7 @@
 # The WebAssembly build for the browser: the same core with the browser backend in place of
 # the SDL window and the PNG files, linked into lsqlab.js + lsqlab.wasm and laid out with the
-# page from web/ as one static folder, site/, in the build directory.
+# page from web/, its icons and its service worker as one static folder, site/, in the build
+# directory.
 
 # The browser canvas takes the place of the window and the picture files behind the same
 # screen interface (cmake/sources.cmake).
@@ -20,8 +21,30 @@ target_link_options(lsqlab PRIVATE
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=1
   --js-library ${LSQLAB_WEB_LIBRARY} --pre-js ${LSQLAB_WEB_PRE})
 
+# The icons, made at build time from plot page 1 as the program draws it: the same program
+# built for node with imports that go on at every wait and write the icons at page 1.
+set(WEB_ICONS_LIBRARY ${PROJECT_SOURCE_DIR}/tools/web_icons.js)
+set(WEB_ICONS ${SITE_DIR}/icon-192.png ${SITE_DIR}/icon-512.png ${SITE_DIR}/icon-maskable-512.png
+    ${SITE_DIR}/favicon.png)
+add_executable(web_icons src/main.cpp)
+target_link_libraries(web_icons PRIVATE lsqlab_core)
+set_target_properties(web_icons PROPERTIES SUFFIX .js LINK_DEPENDS ${WEB_ICONS_LIBRARY})
+target_link_options(web_icons PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+                    -sWASM_ASYNC_COMPILATION=0 --js-library ${WEB_ICONS_LIBRARY})
+add_custom_command(
+  OUTPUT ${WEB_ICONS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env WEB_ICONS_DIR=${SITE_DIR} node $<TARGET_FILE:web_icons>
+  DEPENDS web_icons
+  COMMENT "Making the site's icons from plot page 1")
+
+# The page's files beside the module, then the service worker with the list of them all and
+# a cache named by their content.
 file(GLOB PAGE_FILES CONFIGURE_DEPENDS web/*)
+list(FILTER PAGE_FILES EXCLUDE REGEX "/service-worker\\.js$")
 add_custom_target(web_page ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PAGE_FILES} ${SITE_DIR}
-  DEPENDS ${PAGE_FILES}
+  COMMAND ${CMAKE_COMMAND} -DSITE_DIR=${SITE_DIR} -DWORKER=${PROJECT_SOURCE_DIR}/web/service-worker.js
+          -P ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
+  DEPENDS ${PAGE_FILES} ${WEB_ICONS} web/service-worker.js cmake/web_site.cmake lsqlab
   COMMENT "Laying out the page beside the module")

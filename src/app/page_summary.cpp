@@ -50,7 +50,7 @@ void append_curves(const DrawnPage& page)
 {
   const int16_t h = page.hercules;
   if (page.color1 < 0 && page.color2 < 0)
-    append("no curve");
+    append("%s", "no curve");
   else if (page.same_series || page.color1 < 0)
     append("the fitted model F (%s)", color_words(page.color2 >= 0 ? page.color2 : page.color1, h));
   else if (page.color2 < 0)

@@ -11,10 +11,12 @@ const path = require('node:path');
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
 const CONTENT_TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm',
+  '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the files of dir on a free port of 127.0.0.1; resolves to { url, close }.
+// Serves the files of dir on a free port of 127.0.0.1; resolves to { url, close, serveFrom }.
+// close ends the connections still open too, so that the site is really gone; serveFrom(other)
+// serves another folder from the same address, as a new build of the site would be.
 function serve(dir) {
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
@@ -31,16 +33,25 @@ function serve(dir) {
     server.on('error', reject);
     server.listen(0, '127.0.0.1', () => resolve({
       url: `http://127.0.0.1:${server.address().port}/`,
-      close: () => new Promise((done) => server.close(done)),
+      serveFrom: (other) => { dir = other; },
+      close: () => new Promise((done) => {
+        server.close(done);
+        server.closeAllConnections();
+      }),
     }));
   });
 }
 
 // Starts Chromium and attaches to one new tab; resolves to a page object, or rejects when
-// the browser cannot start.
+// the browser cannot start. The browser's profile and its TMPDIR are in one folder of its own,
+// removed at close, so that the folders Chromium leaves in TMPDIR go with it.
 async function launch() {
   if (!fs.existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is not installed`);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-chromium-'));
+  // Short names: Chromium's singleton socket lies three folders down, under the 108 bytes of a socket path.
+  const own = fs.mkdtempSync(path.join(os.tmpdir(), 'chromium-'));
+  const profile = path.join(own, 'profile');
+  const tmp = path.join(own, 't');
+  fs.mkdirSync(tmp);
   const args = [
     '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -48,7 +59,9 @@ async function launch() {
   ];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   // A process group of its own, so that closing ends its helper processes too.
-  const child = spawn(CHROMIUM, args, { detached: true, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'] });
+  const child = spawn(CHROMIUM, args, {
+    detached: true, stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], env: { ...process.env, TMPDIR: tmp },
+  });
   const killGroup = () => { try { process.kill(-child.pid, 'SIGKILL'); } catch { /* already gone */ } };
   process.on('exit', killGroup);
   let stderr = '';
@@ -88,8 +101,35 @@ async function launch() {
   const command = (method, params) => send(method, params, sessionId);
   await command('Page.enable');
   await command('Runtime.enable');
+  await command('Log.enable');
+
+  // Every uncaught exception and console error of the pages, in words.
+  const problems = [];
+  listeners.push((message) => {
+    const { method, params } = message;
+    if (method === 'Runtime.exceptionThrown') {
+      problems.push(`uncaught: ${params.exceptionDetails.exception?.description || params.exceptionDetails.text}`);
+    } else if (method === 'Runtime.consoleAPICalled' && (params.type === 'error' || params.type === 'assert')) {
+      problems.push(`console.${params.type}: ${params.args.map((arg) => arg.value ?? arg.description).join(' ')}`);
+    } else if (method === 'Log.entryAdded' && params.entry.level === 'error') {
+      problems.push(`log: ${params.entry.text} ${params.entry.url || ''}`);
+    }
+  });
+  // The downloads begun, in order: { name, at, ended } with at in Date.now() time; ended once
+  // the file is complete or the download was cancelled.
+  const downloads = [];
+  listeners.push((message) => {
+    if (message.method === 'Browser.downloadWillBegin') {
+      downloads.push({ guid: message.params.guid, name: message.params.suggestedFilename, at: Date.now(), ended: false });
+    } else if (message.method === 'Browser.downloadProgress' && message.params.state !== 'inProgress') {
+      const download = downloads.find((d) => d.guid === message.params.guid);
+      if (download) download.ended = true;
+    }
+  });
 
   const page = {
+    problems,
+    downloads,
     // Loads url and resolves once its load event has fired.
     async open(url) {
       const loaded = new Promise((resolve) => {
@@ -141,13 +181,42 @@ async function launch() {
     },
     // Lets the page's downloads go into dir without asking.
     async downloadInto(dir) {
-      await send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+      await send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir, eventsEnabled: true });
+    },
+    // A device's screen: CSS size, device pixels per CSS pixel, touch or not. null for the
+    // browser's own again.
+    async emulate(device) {
+      if (!device) {
+        await command('Emulation.clearDeviceMetricsOverride');
+        await command('Emulation.setTouchEmulationEnabled', { enabled: false });
+        return;
+      }
+      const { width, height, scale = 1, touch = false } = device;
+      await command('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile: touch });
+      await command('Emulation.setTouchEmulationEnabled', { enabled: touch, maxTouchPoints: touch ? 5 : 1 });
+    },
+    // A tap of one finger at the centre of the element that selector names.
+    async tap(selector) {
+      const { x, y } = await page.evaluate(`(() => {
+        const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      })()`);
+      await command('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+      await command('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    },
+    // A PNG of the viewport's area clip ({ x, y, width, height, scale }), as a Buffer.
+    async screenshot(clip) {
+      const { data } = await command('Page.captureScreenshot', { format: 'png', clip, captureBeyondViewport: false });
+      return Buffer.from(data, 'base64');
+    },
+    async installabilityErrors() {
+      return (await command('Page.getInstallabilityErrors')).installabilityErrors;
     },
     async close() {
       // The helpers die with the group; one still being reaped may write a moment longer.
       killGroup();
       await exited;
-      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+      fs.rmSync(own, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
     },
   };
   return page;

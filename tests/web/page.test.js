@@ -1,6 +1,8 @@
 // The program in headless Chromium against the native build: the reports in the console pane,
 // the plot pages on the canvas pixel for pixel, Ctrl-C at every wait, the memory shortage and
-// bad settings from the address. Skipped, with a line saying why, where Chromium cannot start.
+// bad settings from the address; a phone's run by touch, the layout at many sizes, the sharp
+// scaling, the saved files, the site offline. Skipped, with a line saying why, where Chromium
+// cannot start.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -19,6 +21,7 @@ const ALT_C = { key: 'c', code: 'KeyC', modifiers: 1, keyCode: 67 };
 const F1 = { key: 'F1', code: 'F1', keyCode: 112 };
 const ARROW_UP = { key: 'ArrowUp', code: 'ArrowUp', keyCode: 38 };
 const CYRILLIC_YA = { key: 'я', code: 'KeyZ', text: 'я', keyCode: 90 };
+const SCREENSHOTS = path.join(__dirname, '..', '..', 'build-web', 'screenshots');
 const SHORTAGE_BANNER = '\nНЕХВАТКА ОПЕРАТИВНОЙ ПАМЯТИ...  См. файл SORRY.INF\n';
 
 let server = null;
@@ -44,27 +47,47 @@ after(async () => {
   }
 });
 
-// The native program run headless in a fresh directory without input.
+// The native program run headless in a fresh directory with standard input at its end, on
+// a dumb terminal: its standard output is the reports alone.
 function runNative(env) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-native-'));
   const run = spawnSync(NATIVE, [], {
     cwd: dir, stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, LSQLAB_SCREEN: 'png', LSQLAB_PNG_FORM: 'raw', LSQLAB_PNG_DIR: dir, ...env },
+    env: { ...process.env, TERM: 'dumb', LSQLAB_SCREEN: 'png', LSQLAB_PNG_FORM: 'raw', LSQLAB_PNG_DIR: dir, ...env },
   });
-  const file = (name) => fs.readFileSync(path.join(dir, name));
-  const result = { status: run.status, stdout: run.stdout.toString('utf8'), stderr: run.stderr.toString('utf8'), file };
-  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
-  return result;
+  const files = Object.fromEntries(fs.readdirSync(dir).map((name) => [name, fs.readFileSync(path.join(dir, name))]));
+  fs.rmSync(dir, { recursive: true, force: true });
+  return { status: run.status, stdout: run.stdout, text: run.stdout.toString('utf8'), stderr: run.stderr.toString('utf8'), file: (name) => files[name] };
 }
 
-const pane = () => page.evaluate('document.getElementById("console").textContent');
-const status = () => page.evaluate('document.getElementById("status").textContent');
+const text = (id) => page.evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`);
+const pane = () => text('console');
+const status = () => text('status');
+const disabled = (id) => page.evaluate(`document.getElementById(${JSON.stringify(id)}).disabled`);
+const nextFrame = () => page.evaluate('new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))');
 const waits = () => page.evaluate('Number(document.body.dataset.waits || 0)');
 const untilWait = (n) => page.waitFor(`Number(document.body.dataset.waits || 0) >= ${n} || document.body.dataset.exitCode`);
 const untilExit = () => page.waitFor('document.body.dataset.exitCode').then(Number);
 
 async function start(query) {
   await page.open(`${server.url}index.html${query ? '?' + query : ''}`);
+}
+
+// Resolves once check() holds, polling the state it reads; rejects after timeoutMs.
+async function until(check, what, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  while (!check()) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 2));
+  }
+}
+
+// Resolves once a download has finished writing file (Chromium renames it into place).
+const waitForFile = (file) => until(() => fs.existsSync(file), file);
+// Removes a download folder once Chromium has finished with every download.
+async function removeDownloads(dir) {
+  await until(() => page.downloads.every((d) => d.ended), 'the downloads to end');
+  fs.rmSync(dir, { recursive: true, force: true });
 }
 
 // Presses Enter at each wait from the current one until wait n has begun.
@@ -77,10 +100,11 @@ async function advanceTo(n) {
   assert.equal(await waits(), n);
 }
 
-// The canvas's pixels against a native page picture, pixel for pixel.
+// The page's pixels as the module gave them (the canvas behind the one shown) against a
+// native page picture, pixel for pixel.
 async function assertCanvasIs(png, label) {
   const canvas = await page.evaluate(`(() => {
-    const c = document.getElementById('screen');
+    const c = document.getElementById('page');
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
@@ -99,39 +123,64 @@ async function assertCanvasIs(png, label) {
   assert.equal(differing, 0, `${label}: ${differing} pixels differ, the first at ${first}`);
 }
 
-for (const adapter of ['ega', 'hercules']) {
-  test(`${adapter}: the reports and both plot pages are the native program's`, async (t) => {
-    if (skipReason) return t.skip(skipReason);
-    const native = runNative({ LSQLAB_ADAPTER: adapter });
-    assert.equal(native.status, 0);
-    await start(`adapter=${adapter}`);
+const PHONE = { width: 390, height: 844, scale: 3, touch: true };
+// What the status line calls page 2 on each adapter: its curves in the colours shown.
+const PAGE2_WORDS = { ega: 'plot page 2 of 2: G (red) and F (yellow)', hercules: 'plot page 2 of 2: G (dark) and F (lit)' };
 
-    await advanceTo(1);
-    const fitReport = await pane();
-    assert.ok(fitReport.startsWith('\n       Вариант 27.  Аппроксимация по методу МНК  ( m = 11, n = 2 )\n'));
-    assert.match(await status(), /report/);
-    await advanceTo(2);
-    assert.equal(fitReport + await pane(), native.stdout, 'the pane shows each report after clearing the screen');
-
-    for (const n of [1, 2]) {
-      await advanceTo(2 + n);
-      assert.match(await status(), /plot page/);
+// A whole run against the native program's, going on at each wait by goOn(wait): both
+// reports in the pane, both pages on the canvas with their words, the end in words.
+async function assertWholeRun(adapter, goOn) {
+  const native = runNative({ LSQLAB_ADAPTER: adapter });
+  assert.equal(native.status, 0);
+  await start(`adapter=${adapter}`);
+  const announced = [];
+  await untilWait(1);
+  const fitReport = await pane();
+  assert.ok(fitReport.startsWith('\n       Вариант 27.  Аппроксимация по методу МНК  ( m = 11, n = 2 )\n'));
+  for (let wait = 1; wait <= 4; wait++) {
+    assert.equal(await waits(), wait);
+    assert.equal(await disabled('continue'), false, `Continue at wait ${wait}`);
+    assert.equal(await disabled('stop'), false, `Stop at wait ${wait}`);
+    assert.equal(await disabled('save'), wait < 3, `Save picture at wait ${wait}`);
+    assert.equal(await disabled('save-report'), wait < 2, `Save report at wait ${wait}`);
+    announced.push(await text('announce'));
+    if (wait === 2) assert.equal(fitReport + await pane(), native.text, 'the pane shows each report after clearing the screen');
+    if (wait >= 3) {
+      const n = wait - 2;
       await assertCanvasIs(native.file(`lsqlab-page${n}.png`), `${adapter} page ${n}`);
+      const label = await page.evaluate('document.getElementById("screen").getAttribute("aria-label")');
+      assert.match(label, new RegExp(`^Plot page ${n} of 2: .*x from .*y from .*F\\(x\\) = `), `${adapter} page ${n} label`);
     }
-    const shown = await page.evaluate(`(() => {
-      const c = document.getElementById('screen');
-      return { ratio: c.clientWidth / c.clientHeight, rendering: getComputedStyle(c).imageRendering };
-    })()`);
-    assert.ok(Math.abs(shown.ratio - 4 / 3) < 0.01, `shown at 4:3, not ${shown.ratio}`);
-    assert.equal(shown.rendering, 'pixelated');
+    await goOn(wait);
+    await untilWait(wait + 1);
+  }
+  assert.equal(await untilExit(), 0);
+  assert.match(await text('result'), /normally/);
+  assert.equal(await page.evaluate('document.body.classList.contains("graphics")'), false, 'text mode again');
+  assert.equal(await disabled('save'), true, 'no page shown after the run');
+  assert.equal(await disabled('continue'), true, 'no wait after the run');
+  return announced;
+}
 
-    await page.press(ENTER);
-    assert.equal(await untilExit(), 0);
-    assert.match(await page.evaluate('document.getElementById("result").textContent'), /normally/);
-    assert.equal(await page.evaluate('document.body.classList.contains("graphics")'), false, 'text mode again');
+for (const adapter of ['ega', 'hercules']) {
+  test(`${adapter}: the reports and both plot pages are the native program's, each screen announced once`, async (t) => {
+    if (skipReason) return t.skip(skipReason);
+    const statuses = [];
+    const announced = await assertWholeRun(adapter, async () => {
+      statuses.push(await status());
+      await page.press(ENTER);
+    });
+    assert.match(statuses[0], /^Report 1 of 2: /);
+    assert.match(statuses[2], /^Plot page 1 of 2: /);
+    assert.ok(statuses[3].startsWith(PAGE2_WORDS[adapter][0].toUpperCase() + PAGE2_WORDS[adapter].slice(1) + ': '), statuses[3]);
+    // One announcement a screen, in the live region; the pane itself is not read out byte by byte.
+    assert.equal(new Set(announced).size, 4);
+    assert.match(announced[0], /^report 1 of 2\. \n +Вариант 27/);
+    assert.match(announced[3], new RegExp(`^${PAGE2_WORDS[adapter].replace(/[()]/g, '\\$&')}\\. Plot page 2 of 2`));
+    assert.equal(await page.evaluate('document.getElementById("console").getAttribute("aria-live")'), null);
   });
 
-  test(`${adapter}: Ctrl-C at each of the four waits ends the run with 5`, async (t) => {
+  test(`${adapter}: Ctrl-C at each of the four waits ends the run with 5, said so`, async (t) => {
     if (skipReason) return t.skip(skipReason);
     for (const wait of [1, 2, 3, 4]) {
       await start(`adapter=${adapter}`);
@@ -139,22 +188,220 @@ for (const adapter of ['ega', 'hercules']) {
       await page.press(CTRL_C);
       assert.equal(await untilExit(), 5, `Ctrl-C at wait ${wait}`);
       assert.equal(await waits(), wait, 'no wait after Ctrl-C');
+      assert.match(await text('result'), /stopped by Ctrl-C or Stop/);
     }
   });
 }
 
-test('Alt+letter, function, arrow and Cyrillic keys go on like any key and never stop the run', async (t) => {
+test('on a phone, by touch alone: taps and Continue run it through as the native program; Stop ends any wait with 5', async (t) => {
   if (skipReason) return t.skip(skipReason);
-  await start('');
-  await untilWait(1);
-  for (const [key, next] of [[ALT_C, 2], [F1, 3], [ARROW_UP, 4]]) {
-    await page.press(key);
-    await untilWait(next);
-    assert.equal(await page.evaluate('document.body.dataset.exitCode'), undefined, `${key.key} stopped the run`);
-    assert.equal(await waits(), next);
+  await page.emulate(PHONE);
+  try {
+    for (const adapter of ['ega', 'hercules']) {
+      await assertWholeRun(adapter, async (wait) => {
+        if (adapter === 'ega' && wait === 4) {
+          fs.mkdirSync(SCREENSHOTS, { recursive: true });
+          fs.writeFileSync(path.join(SCREENSHOTS, 'phone.png'), await page.screenshot({ x: 0, y: 0, width: 390, height: 844, scale: 0.5 }));
+        }
+        await page.tap(wait % 2 ? '#terminal' : '#continue');
+      });
+    }
+    const sizes = await page.evaluate(`[...document.querySelectorAll('button')].map((b) => [b.id, b.offsetWidth, b.offsetHeight])`);
+    for (const [id, width, height] of sizes) assert.ok(width >= 44 && height >= 44, `${id} is ${width}×${height}`);
+    for (const wait of [1, 2, 3, 4]) {
+      await start('');
+      await untilWait(1);
+      for (let k = 2; k <= wait; k++) {
+        await page.tap('#terminal');
+        await untilWait(k);
+      }
+      await page.tap('#stop');
+      assert.equal(await untilExit(), 5, `Stop at wait ${wait}`);
+      assert.equal(await waits(), wait);
+      assert.match(await text('result'), /stopped by Ctrl-C or Stop/);
+    }
+  } finally {
+    await page.emulate(null);
   }
-  await page.press(CYRILLIC_YA);
-  assert.equal(await untilExit(), 0);
+});
+
+test('taps and keys given ahead of the waits answer them in their order', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  // Just before the first wait begins: a tap, then Ctrl-C, which must answer the second wait.
+  const restore = await page.beforeScripts(`(() => {
+    let module;
+    Object.defineProperty(window, 'Module', { configurable: true, get: () => module, set: (value) => {
+      if (value === module) return;
+      module = value;
+      const waitKey = value.page.waitKey;
+      let first = true;
+      value.page.waitKey = (...args) => {
+        if (first) {
+          first = false;
+          const terminal = document.getElementById('terminal');
+          terminal.click();
+          terminal.dispatchEvent(new KeyboardEvent('keydown', { key: 'c', code: 'KeyC', ctrlKey: true, bubbles: true }));
+        }
+        waitKey(...args);
+      };
+    } });
+  })()`);
+  try {
+    await start('');
+    assert.equal(await untilExit(), 5);
+  } finally {
+    await restore();
+  }
+  assert.equal(await waits(), 2);
+});
+
+test('fits every screen: no sideways scroll, all 80 columns, the canvas 4:3 within the viewport', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const sizes = [];
+  for (const [short, long] of [[320, 568], [390, 844], [768, 1024], [1024, 1366], [1280, 1600]])
+    sizes.push({ width: short, height: long, scale: 2, touch: short < 1024 }, { width: long, height: short, scale: 2, touch: short < 1024 });
+  const measure = () => page.evaluate(`(() => {
+    const pane = document.getElementById('console');
+    const canvas = document.getElementById('screen').getBoundingClientRect();
+    const main = document.getElementById('terminal').getBoundingClientRect();
+    const status = document.getElementById('status').getBoundingClientRect();
+    return {
+      scrollWidth: document.documentElement.scrollWidth, viewport: innerWidth, viewportHeight: innerHeight,
+      paneOverflow: pane.scrollWidth - pane.clientWidth, paneRight: pane.getBoundingClientRect().right,
+      paneRows: Math.round(pane.clientHeight / parseFloat(getComputedStyle(pane).lineHeight)),
+      canvas: { left: canvas.left, right: canvas.right, width: canvas.width, height: canvas.height },
+      mainWidth: main.width, mainTop: main.top, statusBottom: status.bottom,
+    };
+  })()`);
+  try {
+    for (const adapter of ['ega', 'hercules']) {
+      await start(`adapter=${adapter}`);
+      for (const wait of [1, 3]) {
+        await advanceTo(wait);
+        for (const size of sizes) {
+          const label = `${adapter} wait ${wait} at ${size.width}×${size.height}`;
+          await page.emulate(size);
+          await nextFrame();
+          const m = await measure();
+          assert.equal(m.viewport, size.width, label);
+          assert.ok(m.scrollWidth <= m.viewport, `${label}: the document scrolls sideways (${m.scrollWidth})`);
+          assert.ok(m.statusBottom <= m.viewportHeight && m.mainTop < m.viewportHeight * 0.75, `${label}: the status line or the screen is off the first view`);
+          if (wait === 1) {
+            assert.ok(m.paneOverflow <= 0 && m.paneRight <= m.viewport, `${label}: the pane overflows by ${m.paneOverflow}`);
+            assert.ok(m.paneRows >= 25, `${label}: ${m.paneRows} rows`);
+          } else {
+            assert.ok(Math.abs(m.canvas.width / m.canvas.height - 4 / 3) < 0.01, `${label}: ${m.canvas.width}×${m.canvas.height}`);
+            assert.ok(m.canvas.left >= 0 && m.canvas.right <= m.viewport && m.canvas.height <= m.viewportHeight, `${label}: ${JSON.stringify(m.canvas)}`);
+            if (size.width < size.height) assert.ok(m.canvas.width >= m.mainWidth - 1, `${label}: not the width`);
+            else assert.ok(m.canvas.width >= m.mainWidth - 1 || m.canvas.height >= m.viewportHeight * 0.6, `${label}: neither the width nor the height`);
+          }
+        }
+        await page.emulate(null);
+      }
+    }
+  } finally {
+    await page.emulate(null);
+  }
+});
+
+// Page 1's vertical grid lines: the columns of the native page where most rows are grid ink
+// (grey on EGA, lit on Hercules), and the rows of its horizontal lines, left out of the sums.
+function gridLines(png) {
+  const grid = png.width === 720 ? 0xFF : 0x55;
+  const ink = (x, y) => png.rgb[(y * png.width + x) * 3] === grid && png.rgb[(y * png.width + x) * 3 + 2] === grid;
+  const columns = [];
+  const rows = [];
+  for (let x = 0; x < png.width; x++) {
+    let n = 0;
+    for (let y = 0; y < png.height; y++) n += ink(x, y);
+    if (n > png.height / 2) columns.push(x);
+  }
+  for (let y = 0; y < png.height; y++) {
+    let n = 0;
+    for (let x = 0; x < png.width; x++) n += ink(x, y);
+    if (n > png.width / 2) rows.push(y);
+  }
+  return { columns, rows };
+}
+
+test('sharp scaling: at fractional sizes every vertical grid line of page 1 carries the same ink', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  try {
+    for (const adapter of ['ega', 'hercules']) {
+      const native = readPng(runNative({ LSQLAB_ADAPTER: adapter }).file('lsqlab-page1.png'));
+      const { columns, rows } = gridLines(native);
+      assert.ok(columns.length >= 9 && rows.length >= 6, `${adapter} grid of page 1: ${columns.length} × ${rows.length}`);
+      await start(`adapter=${adapter}`);
+      await advanceTo(3);
+      for (const width of [1040, 900]) {
+        await page.emulate({ width, height: 1400 });
+        await nextFrame();
+        const box = await page.evaluate(`(() => {
+          const r = document.getElementById('screen').getBoundingClientRect();
+          return { x: r.left, y: r.top + scrollY, width: r.width, height: r.height };
+        })()`);
+        const sx = box.width / native.width;
+        const sy = box.height / native.height;
+        const label = `${adapter} at ${width} px (×${sx.toFixed(3)})`;
+        assert.ok(sx % 1 > 0.1 && sx % 1 < 0.9, `a fractional factor: ${label}`);
+        const shot = readPng(await page.screenshot({ ...box, scale: 1 }));
+        // Rows of the frame away from the horizontal lines; the grey ink in a band across each
+        // line (the EGA curves, yellow and red, are no grey).
+        const band = [];
+        for (let y = Math.ceil(rows[0] * sy); y < Math.floor(rows[rows.length - 1] * sy); y++)
+          if (rows.every((r) => Math.abs(y - (r + 0.5) * sy) > sy + 2)) band.push(y);
+        const ink = columns.slice(1, -1).map((column) => {
+          let sum = 0;
+          const centre = (column + 0.5) * sx;
+          for (let x = Math.floor(centre - 1.5 * sx); x <= Math.ceil(centre + 1.5 * sx); x++) {
+            for (const y of band) {
+              const [r, g, b] = shot.rgb.subarray((y * shot.width + x) * 3, (y * shot.width + x) * 3 + 3);
+              if (Math.abs(r - b) < 12 && Math.abs(g - b) < 12) sum += b;
+            }
+          }
+          return sum;
+        });
+        const least = Math.min(...ink);
+        const most = Math.max(...ink);
+        assert.ok(least > 0 && most <= least * 1.3, `ink of the lines, ${label}: ${ink.join(', ')}`);
+      }
+      await page.emulate(null);
+    }
+  } finally {
+    await page.emulate(null);
+  }
+});
+
+test('on a box of a whole multiple the page is exact', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const native = readPng(runNative({}).file('lsqlab-page1.png'));
+  try {
+    // 1304 px wide less the margins is 1280: twice the page's width, and 960 high: 350 × 2 + 260.
+    await page.emulate({ width: 1304, height: 1400 });
+    await start('');
+    await advanceTo(3);
+    await nextFrame();
+    const box = await page.evaluate(`(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { x: r.left, y: r.top + scrollY, width: r.width, height: r.height };
+    })()`);
+    assert.equal(box.width, 1280);
+    assert.equal(await page.evaluate('document.body.dataset.multiple'), '2x2');
+    const shot = readPng(await page.screenshot({ ...box, scale: 1 }));
+    // Across, each page pixel twice, exactly, on a row of the screenshot inside a stretch of
+    // equal page rows (the height, 960 for 350 rows, is no whole multiple).
+    const rowOf = (y) => native.rgb.subarray(y * native.width * 3, (y + 1) * native.width * 3);
+    const r = [...Array(native.height - 2).keys()].map((k) => k + 1).find((k) =>
+      rowOf(k - 1).equals(rowOf(k)) && rowOf(k + 1).equals(rowOf(k)) && rowOf(k).includes(0x55) && rowOf(k).includes(0xFF));
+    assert.ok(r, 'a stretch of three equal rows with grid and curve');
+    const y = Math.floor((r + 0.5) * box.height / native.height);
+    let differing = 0;
+    for (let x = 0; x < shot.width; x++)
+      if (!shot.rgb.subarray((y * shot.width + x) * 3, (y * shot.width + x) * 3 + 3).equals(rowOf(r).subarray(Math.floor(x / 2) * 3, Math.floor(x / 2) * 3 + 3))) differing++;
+    assert.equal(differing, 0, `${differing} pixels of row ${y} are not page row ${r} doubled`);
+  } finally {
+    await page.emulate(null);
+  }
 });
 
 test('"Save picture" downloads the page in its display form: EGA pixels 3 × 4, Hercules 2 × 3', async (t) => {
@@ -167,10 +414,10 @@ test('"Save picture" downloads the page in its display form: EGA pixels 3 × 4, 
     await advanceTo(4);
     await page.evaluate('document.getElementById("save").click()');
     const saved = path.join(dir, 'lsqlab-page2.png');
-    for (let tries = 0; !fs.existsSync(saved) && tries < 1000; tries++) await new Promise((r) => setTimeout(r, 10));
+    await waitForFile(saved);
     const picture = readPng(fs.readFileSync(saved));
     const page2 = readPng(native.file('lsqlab-page2.png'));
-    fs.rmSync(dir, { recursive: true, force: true });
+    await removeDownloads(dir);
     assert.deepEqual([picture.width, picture.height], [page2.width * wide, page2.height * high], adapter);
     let differing = 0;
     for (let y = 0; y < picture.height; y++) {
@@ -180,6 +427,55 @@ test('"Save picture" downloads the page in its display form: EGA pixels 3 × 4, 
       }
     }
     assert.equal(differing, 0, `${adapter}: ${differing} pixels of the saved picture differ`);
+  }
+});
+
+test('"Save picture" is off before the first page; its download starts within 100 ms, 10 times of 10 on each adapter', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-download-'));
+  try {
+    await page.downloadInto(dir);
+    const delays = [];
+    for (const adapter of ['ega', 'hercules']) {
+      for (let run = 0; run < 10; run++) {
+        await start(`adapter=${adapter}`);
+        await advanceTo(2);
+        assert.equal(await disabled('save'), true, 'no page shown yet');
+        await page.press(ENTER);
+        await untilWait(3);
+        const before = page.downloads.length;
+        const clicked = Date.now();
+        await page.evaluate('document.getElementById("save").click()');
+        await until(() => page.downloads.length > before, 'the download');
+        assert.equal(page.downloads[before].name, 'lsqlab-page1.png');
+        delays.push(page.downloads[before].at - clicked);
+      }
+    }
+    t.diagnostic(`from the click to the download: ${delays.join(', ')} ms`);
+    assert.ok(delays.every((ms) => ms <= 100), `from the click to the download: ${delays.join(', ')} ms`);
+  } finally {
+    await removeDownloads(dir);
+  }
+});
+
+test('"Save report" downloads the native standard output byte for byte', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  for (const adapter of ['ega', 'hercules']) {
+    const native = runNative({ LSQLAB_ADAPTER: adapter });
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-download-'));
+    try {
+      await page.downloadInto(dir);
+      await start(`adapter=${adapter}`);
+      await advanceTo(4);
+      await page.press(ENTER);
+      assert.equal(await untilExit(), 0);
+      await page.evaluate('document.getElementById("save-report").click()');
+      const saved = path.join(dir, 'lsqlab-report.txt');
+      await waitForFile(saved);
+      assert.equal(fs.readFileSync(saved).toString('hex'), native.stdout.toString('hex'), adapter);
+    } finally {
+      await removeDownloads(dir);
+    }
   }
 });
 
@@ -195,10 +491,11 @@ test('a memory shortage shows the banner and offers the native program\'s sorry.
   if (skipReason) return t.skip(skipReason);
   const native = runNative({ LSQLAB_HEAP_LIMIT: '100' });
   assert.equal(native.status, 5);
-  assert.ok(native.stdout.endsWith(SHORTAGE_BANNER));
+  assert.ok(native.text.endsWith(SHORTAGE_BANNER));
   await start('heap_limit=100');
   assert.equal(await untilExit(), 5);
   assert.equal(await pane(), SHORTAGE_BANNER);
+  assert.match(await text('result'), /memory shortage/);
   const report = await offeredReport();
   assert.ok(report, 'the report is offered');
   assert.equal(report.name, 'sorry.inf');
@@ -263,4 +560,66 @@ test('a bad setting in the address runs nothing and shows the terminal\'s messag
     assert.equal(await waits(), 0, `${query}: no wait`);
     assert.equal(await page.evaluate('document.getElementById("save").disabled'), true, `${query}: no page drawn`);
   }
+});
+
+test('a setting given twice in the address: the last one counts, in the menu and in the run', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  for (const [query, adapter, width] of [['adapter=hercules&adapter=ega', 'ega', 640], ['adapter=ega&adapter=hercules', 'hercules', 720]]) {
+    await start(query);
+    await advanceTo(3);
+    assert.equal(await page.evaluate('document.getElementById("adapter").value'), adapter, query);
+    assert.equal(await page.evaluate('document.getElementById("page").width'), width, query);
+  }
+});
+
+test('offline: once loaded, the site runs whole with its server gone; it is installable', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  // A server of its own: its origin's worker and caches are this test's alone.
+  const own = await serve(SITE);
+  let closed = false;
+  try {
+    const url = `${own.url}index.html?adapter=hercules`;
+    await page.open(url);
+    await page.waitFor('navigator.serviceWorker.ready.then(() => true)');
+    assert.deepEqual(await page.installabilityErrors(), []);
+    await own.close();
+    closed = true;
+    await page.open(url);
+    await advanceTo(4);
+    assert.equal(await page.evaluate('document.getElementById("page").width'), 720);
+    await page.press(ENTER);
+    assert.equal(await untilExit(), 0);
+  } finally {
+    if (!closed) await own.close();
+  }
+});
+
+test('a new build\'s service worker takes over and removes the older build\'s cache', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const own = await serve(SITE);
+  // The same site as another build: its worker names another cache.
+  const next = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-site-'));
+  try {
+    fs.cpSync(SITE, next, { recursive: true });
+    const worker = path.join(next, 'service-worker.js');
+    const source = fs.readFileSync(worker, 'utf8');
+    const cache = /const CACHE = '(lsqlab-[0-9a-f]+)'/.exec(source)[1];
+    fs.writeFileSync(worker, source.replace(cache, 'lsqlab-next'));
+    await page.open(`${own.url}index.html`);
+    await page.waitFor('navigator.serviceWorker.ready.then(() => true)');
+    await page.waitFor(`caches.keys().then((names) => names.join() === '${cache}')`);
+    own.serveFrom(next);
+    await page.open(`${own.url}index.html`);
+    await page.waitFor(`caches.keys().then((names) => names.join() === 'lsqlab-next')`);
+    await untilWait(1);
+    assert.match(await pane(), /Вариант 27/);
+  } finally {
+    await own.close();
+    fs.rmSync(next, { recursive: true, force: true });
+  }
+});
+
+test('no uncaught exception and no console error in any of the runs', (t) => {
+  if (skipReason) return t.skip(skipReason);
+  assert.deepEqual(page.problems, []);
 });

@@ -120,7 +120,7 @@ PageShown screen_present()
   ++screen.pages_shown;
   capture_page(screen.hercules, screen.pages_shown);
   if constexpr (IN_BROWSER) {
-    canvas_present();
+    canvas_present(screen.pages_shown);
   } else {
     if (screen.backend == Backend::pictures)
       return pictures_present(screen.hercules, screen.pages_shown);

@@ -41,8 +41,9 @@ extern const WindowBackend sdl_window;  // screen_window.cpp
 PageShown pictures_present(int16_t hercules, uint32_t page_number);
 int pictures_wait_key();
 
-// The browser canvas: shown from open to close, drawn again at every present.
+// The browser canvas: shown from open to close, drawn again at every present; page_number
+// counts the pages presented, from 1, for the page's words.
 void canvas_open(int16_t hercules);
-void canvas_present();
+void canvas_present(uint32_t page_number);
 int canvas_wait_key();
 void canvas_close();

@@ -1,14 +1,20 @@
-// The canvas backend of the browser build: page 0 of the display memory drawn 1:1 on the
-// page's canvas in the adapter's colours at every present; the keys of the wait come from
-// the page.
+// The canvas backend of the browser build: page 0 of the display memory handed to the page in
+// the adapter's colours at every present, with the page's number, its words for the canvas's
+// label and its picture in display form for Save picture; the keys of the wait come from the page.
 #include "platform/screen/screen_backend.h"
 
+#include "app/page_summary.h"
+#include "platform/picture/page_png.h"
 #include "platform/picture/visible_page.h"
 #include "platform/screen/web_io.h"
 
 extern "C" {
-void lsqlab_web_show_page(const uint32_t* rgba, int width, int height);  // the canvas in front
-void lsqlab_web_close_page();                                            // the console pane in front again
+// The canvas in front showing rgba; page_number 0 while no page has been presented, summary
+// the page's words and png its picture (png_length bytes; "", null and 0 then, and null too
+// when the picture could not be encoded).
+void lsqlab_web_show_page(const uint32_t* rgba, int width, int height, int page_number, const char* summary,
+                          const uint8_t* png, size_t png_length);
+void lsqlab_web_close_page();  // the console pane in front again
 }
 
 namespace {
@@ -26,15 +32,7 @@ CanvasState canvas;
 // 0xRRGGBB as the canvas lays out one pixel in memory (bytes R, G, B, A).
 uint32_t canvas_pixel(uint32_t rgb) { return OPAQUE | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
 
-}  // namespace
-
-void canvas_open(int16_t hercules)
-{
-  canvas.hercules = hercules;
-  canvas_present();
-}
-
-void canvas_present()
+void show_page(uint32_t page_number)
 {
   const VideoLayout& l = video_layout(canvas.hercules != 0);
   uint32_t colours[16];
@@ -43,8 +41,26 @@ void canvas_present()
   visible_page_indices(canvas.hercules, canvas.indices);
   for (int i = 0; i < l.width * l.height; ++i)
     canvas.pixels[i] = colours[canvas.indices[i]];
-  lsqlab_web_show_page(canvas.pixels, l.width, l.height);
+  const char* summary = "";
+  const uint8_t* png = nullptr;
+  size_t png_length = 0;
+  if (page_number) {
+    summary = page_summary(static_cast<int16_t>(page_number));
+    png = encode_page_png(canvas.hercules, PageForm::display, &png_length);
+  }
+  lsqlab_web_show_page(canvas.pixels, l.width, l.height, static_cast<int>(page_number), summary, png,
+                       png ? png_length : 0);
 }
+
+}  // namespace
+
+void canvas_open(int16_t hercules)
+{
+  canvas.hercules = hercules;
+  show_page(0);
+}
+
+void canvas_present(uint32_t page_number) { show_page(page_number); }
 
 int canvas_wait_key() { return web_wait_key("a key to leave the plot page"); }
 

@@ -53,6 +53,8 @@ struct WindowState {
 
 WindowState win;
 
+// {=== Display connection ===
+
 // The X server went away (killed, or the connection broke): instead of Xlib's dump and exit,
 // the terminal is given back and the run ends with code 1 and one line. Nothing of the window
 // can be closed any more, so the process ends here.
@@ -106,6 +108,10 @@ bool shows_on_a_display()
   const bool invisible = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
   return !invisible || environment_has_value("SDL_VIDEODRIVER");
 }
+
+// }===
+
+// {=== Title and icon ===
 
 // The Xlib calls the window makes itself, resolved in the copy SDL loaded, with the open
 // window's connection; display is null when the window is not on X11.
@@ -224,6 +230,10 @@ void set_icon()
   add_x11_icon_sizes();
   win.icon_set = 1;
 }
+
+// }===
+
+// {=== Frame, drawing and full screen ===
 
 // Whether full screen can be asked for: on X11 only a window manager that offers it
 // (_NET_SUPPORTED naming _NET_WM_STATE_FULLSCREEN) resizes the window; without one SDL
@@ -371,6 +381,10 @@ void toggle_fullscreen()
   draw_frame();
 }
 
+// }===
+
+// {=== Keys and events ===
+
 // The screenshot key: the page as the next free lsqlab-shot-N.png; a failure is told and the
 // run goes on.
 void save_screenshot()
@@ -460,6 +474,10 @@ int key_from_event(const SDL_Event& event)
   }
 }
 
+// }===
+
+// {=== The backend ===
+
 bool window_open(int16_t hercules, uint32_t page_number)
 {
   // Without a display to name, probing SDL's drivers only prints their complaints.
@@ -539,6 +557,8 @@ void window_close()
   destroy_window();
   sdl.Quit();
 }
+
+// }===
 
 }  // namespace
 

@@ -3,7 +3,9 @@
 #include "platform/screen/web_io.h"
 
 #include "platform/hardware/cp866.h"
+#include "platform/host/settings.h"
 #include "platform/host/terminal.h"
+#include "platform/screen/screen_words.h"
 
 #include <emscripten/heap.h>
 #include <sys/stat.h>
@@ -12,13 +14,21 @@
 constexpr int WEB_EXTENDED_KEY = 0x200000;  // above every code point
 
 extern "C" {
-int lsqlab_web_key(const char* what);  // asynchronous: the module sleeps until a key comes
+// Asynchronous: the module sleeps until a key comes. words name the screen, what the wait.
+int lsqlab_web_key(const char* words, const char* what);
 void lsqlab_web_clear();
 }
 
+namespace {
+
+int16_t screens_shown = 0;  // key waits so far: a run's waits come one per screen, in order
+
+}  // namespace
+
 int web_wait_key(const char* what)
 {
-  const int key = lsqlab_web_key(what);
+  ++screens_shown;
+  const int key = lsqlab_web_key(screen_words(screens_shown, platform_settings.hercules), what);
   if (key >= WEB_EXTENDED_KEY)
     return KEY_EXTENDED + (key - WEB_EXTENDED_KEY);
   const int code = cp866_from_unicode(static_cast<char32_t>(key));

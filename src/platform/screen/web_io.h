@@ -3,9 +3,9 @@
 // coded as the key decoder codes them, so everything above sees the terminal's codes.
 #pragma once
 
-// Waits for a key typed on the page, giving the page back its event loop meanwhile; what
-// names the wait on the page's status line. Returns an ordinary code 0–255 (CP866) or
-// KEY_EXTENDED + a PC extended code.
+// Waits for a key typed on the page, giving the page back its event loop meanwhile; the
+// page's status line names the screen (the run's waits come one per screen) and what. Returns an ordinary code 0–255
+// (CP866) or KEY_EXTENDED + a PC extended code.
 int web_wait_key(const char* what);
 
 // Empties the console pane, as clearing the screen does on the terminal.
