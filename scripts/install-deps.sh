@@ -23,6 +23,7 @@ if [ "${1:-}" = "--test" ]; then
     lintian appstream                # the package check: lintian, appstreamcli validate
     emscripten python3 chromium      # the browser build (web.sh) and its tests in headless Chromium
     python3-html5lib poppler-utils   # the run's HTML report: strict HTML5 parse, its PDF's text
+    strace                           # signals landed at chosen system calls in the terminal tests
   )
 elif [ "${1:-}" = "--web" ]; then
   packages+=(emscripten python3)     # the browser build, and a server for its folder

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/hardware/cp866.h"
+#include "platform/pc/console.h"
 #include "platform/pc/farheap.h"
 #include "platform/host/safe_file.h"
 #include "runtime/termination.h"
@@ -99,7 +100,9 @@ static bool put_dos_lines(int fd, const void* content)
   va_start(args, format);
   std::vsnprintf(buffer, SCRATCH_BLOCK_BYTES, format, args);
   va_end(args);
-  // sorry.inf ends up complete or absent, never an earlier run's; the banner shows either way.
-  replace_file(".", report_name, put_dos_lines, buffer);
+  // sorry.inf ends up complete or absent, never an earlier run's; the banner shows either way,
+  // and a report that could not be written is named on standard error at the exit.
+  if (const int error = replace_file(".", report_name, put_dos_lines, buffer))
+    note_lost_output(report_name, error);
   terminate(5);
 }

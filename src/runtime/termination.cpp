@@ -26,6 +26,7 @@ static constexpr int16_t OUTPUT_LOST_CODE = 3;
 [[noreturn]] void end_process(int16_t code)
 {
   console_flush();
+  terminal_flush_notes();  // the screen they were held back from has been left
   if (lost_output.error) {
     std::fprintf(stderr, "lsqlab: cannot write %s: %s\n", lost_output.what, std::strerror(lost_output.error));
     if (code == 0)
@@ -46,13 +47,13 @@ int16_t wait_key()
 
 void read_key()
 {
-  const int16_t c = getch();
-  if (c == 0) {
-    getch();
+  const KeyWait wait = wait_for_key();
+  if (wait.page_lost)
+    terminate(OUTPUT_LOST_CODE);
+  if (wait.key == 0) {
+    getch();  // the extended key's second code, owed without a wait
     return;
   }
-  if (c == KEY_CTRL_C)
+  if (wait.key == KEY_CTRL_C)
     terminate(5);  // through the hook, so that text mode comes back first
-  if (c == KEY_OUTPUT_LOST)
-    terminate(OUTPUT_LOST_CODE);
 }

@@ -157,21 +157,26 @@ TEST(GuardedAlloc, RefusedScratchBlockIsReportedLikeAnyShortage)
   }
 }
 
-TEST(GuardedAlloc, ReportThatCannotBeWrittenLeavesNoFile)
+TEST(GuardedAlloc, ReportThatCannotBeWrittenLeavesNoFileAndSaysWhy)
 {
   // /proc refuses new files even to root; a directory named sorry.inf cannot be replaced.
   const TempDir dir;
   ASSERT_EQ(mkdir(dir.file("sorry.inf").c_str(), 0755), 0);
-  for (const std::string& where : {std::string("/proc"), dir.path}) {
-    SCOPED_TRACE(where);
+  const std::string banner = std::string(banner_pattern, std::strlen(banner_pattern) - 1);
+  const struct {
+    std::string where;
+    std::string reason;
+  } cases[] = {{"/proc", "No such file or directory"}, {dir.path, "Is a directory"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
     EXPECT_EXIT(
         {
-          if (chdir(where.c_str()) != 0)
+          if (chdir(c.where.c_str()) != 0)
             std::abort();
           dup2(2, 1);
           guarded_alloc(70000);
         },
-        testing::ExitedWithCode(5), banner_pattern);
+        testing::ExitedWithCode(5), banner + "lsqlab: cannot write sorry\\.inf: " + c.reason + "\n$");
   }
   struct stat info {};
   ASSERT_EQ(stat(dir.file("sorry.inf").c_str(), &info), 0);

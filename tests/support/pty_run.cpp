@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 PtyRun start_on_pty(const std::string& dir, const PtyOptions& options)
@@ -15,7 +17,11 @@ PtyRun start_on_pty(const std::string& dir, const PtyOptions& options)
   run.on_pty = true;
   run.job_control = options.job_control;
   run.no_core_dump = true;
-  return start_process(LSQLAB_EXE, run);
+  if (options.wrapper.empty())
+    return start_process(LSQLAB_EXE, run);
+  run.args.assign(options.wrapper.begin() + 1, options.wrapper.end());
+  run.args.push_back(LSQLAB_EXE);
+  return start_process(options.wrapper.front(), run);
 }
 
 bool in_raw_mode(const PtyRun& run)
@@ -27,7 +33,33 @@ bool in_raw_mode(const PtyRun& run)
 
 bool wait_for_key_wait(PtyRun* run, const std::function<bool(const std::string&)>& ready)
 {
-  return wait_until(run, [&](const Process& p) { return in_raw_mode(p) && ready(p.output); });
+  // What was written first: a wait's words come out before its raw mode, so raw mode seen after
+  // them is that wait's, never the previous one's.
+  return wait_until(run, [&](const Process& p) { return ready(p.output) && in_raw_mode(p); });
+}
+
+namespace {
+
+// A line's hexadecimal signal mask from /proc/<pid>/status ("SigPnd:", "ShdPnd:").
+unsigned long long status_mask(const std::string& status, const std::string& field)
+{
+  const size_t at = status.find(field);
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + field.size()), nullptr, 16);
+}
+
+}  // namespace
+
+bool wait_for_signal_taken(PtyRun* run, int signal_number)
+{
+  const std::string proc = "/proc/" + std::to_string(run->pid);
+  const unsigned long long bit = 1ull << (signal_number - 1);
+  return wait_until(run, [&](const Process&) {
+    const std::string status = read_file(proc + "/status");
+    const std::string stat = read_file(proc + "/stat");
+    const size_t state = stat.rfind(") ");
+    return !status.empty() && !((status_mask(status, "SigPnd:") | status_mask(status, "ShdPnd:")) & bit) &&
+           state != std::string::npos && stat[state + 2] == 'S';
+  });
 }
 
 int wait_for_end(PtyRun* run)
@@ -63,5 +95,22 @@ bool at_table_wait(const std::string& out)
   const size_t header = out.find("G(x)");
   return header != std::string::npos && out.find("10.0", header) != std::string::npos;
 }
-bool at_page1_wait(const std::string& out) { return out.find("lsqlab-page1.png") != std::string::npos; }
-bool at_page2_wait(const std::string& out) { return out.find("lsqlab-page2.png") != std::string::npos; }
+bool at_page1_wait(const std::string& out) { return out.find("plot page 1 of 2") != std::string::npos; }
+bool at_page2_wait(const std::string& out) { return out.find("plot page 2 of 2") != std::string::npos; }
+
+std::function<bool(const std::string&)> at_page_written(const std::string& dir, int page)
+{
+  const std::string picture = dir + "/lsqlab-page" + std::to_string(page) + ".png";
+  return [picture](const std::string&) { return access(picture.c_str(), F_OK) == 0; };
+}
+
+void type_at_every_wait(PtyRun* run, const std::string& dir, const std::string& key)
+{
+  const std::function<bool(const std::string&)> waits[] = {at_first_wait, at_table_wait, at_page_written(dir, 1),
+                                                           at_page_written(dir, 2)};
+  for (const auto& ready : waits) {
+    if (!wait_for_key_wait(run, ready) ||
+        write(run->master, key.data(), key.size()) != static_cast<ssize_t>(key.size()))
+      return;
+  }
+}

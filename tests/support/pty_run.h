@@ -15,7 +15,8 @@ using PtyRun = Process;
 struct PtyOptions {
   std::vector<std::pair<std::string, std::string>> env = {{"TERM", "xterm"}};
   std::vector<std::string> unset_env;
-  bool job_control = false;  // run under a shell with job control, in its own process group
+  bool job_control = false;          // run under a shell with job control, in its own process group
+  std::vector<std::string> wrapper;  // a program (and its arguments) that runs lsqlab, named last
 };
 
 // Starts lsqlab in dir, pages written as PNG files there; pid is -1 when that failed.
@@ -27,6 +28,10 @@ bool in_raw_mode(const PtyRun& run);
 // Waits until the program is in a key wait (raw mode) and its output satisfies ready.
 bool wait_for_key_wait(PtyRun* run, const std::function<bool(const std::string&)>& ready);
 
+// Waits until a signal sent to the program has been taken (no longer pending) and the program
+// sleeps again, in its wait; false when it ended first.
+bool wait_for_signal_taken(PtyRun* run, int signal_number);
+
 // The raw exit status once the program has ended, reading its output meanwhile; a failure
 // when it had to be killed.
 int wait_for_end(PtyRun* run);
@@ -36,8 +41,17 @@ void expect_settings_restored(const PtyRun& run);
 
 void finish(PtyRun* run);
 
-// The four waits of a run, told apart by what was written before each.
+// The four waits of a run, told apart by what was written before each: the table for the
+// second, the terminal's title (TERM=xterm) for the plot pages.
 bool at_first_wait(const std::string&);
 bool at_table_wait(const std::string& out);
 bool at_page1_wait(const std::string& out);
 bool at_page2_wait(const std::string& out);
+
+// The wait of plot page `page` told apart on any terminal, titled or not: its picture in dir,
+// written before the wait.
+std::function<bool(const std::string&)> at_page_written(const std::string& dir, int page);
+
+// Walks a run through its waits, typing key at each (the four waits, or fewer when it ends
+// earlier); the waits are told apart by the pictures in dir.
+void type_at_every_wait(PtyRun* run, const std::string& dir, const std::string& key);

@@ -1,6 +1,7 @@
 // A shortage in each phase of a run on a pseudo-terminal (keys typed at every wait): the
-// run ends with code 5, the banner is the last thing on the cleared screen, and the
-// terminal's settings are those from before the run.
+// run ends with code 5, the banner is the last thing on the cleared screen (followed only by
+// the notes held back from the screen and the title given back), and the terminal's settings
+// are those from before the run.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -36,7 +37,8 @@ bool in_key_wait(int slave)
 TerminalRun run_on_terminal(const std::string& dir, const char* adapter, int fail_at)
 {
   RunOptions options;
-  options.env = {{"LSQLAB_SCREEN", "png"},
+  options.env = {{"TERM", "xterm"},
+                 {"LSQLAB_SCREEN", "png"},
                  {"LSQLAB_ADAPTER", adapter},
                  {"LSQLAB_PNG_DIR", "."},
                  {"LSQLAB_HEAP_FAIL_AT", std::to_string(fail_at)}};
@@ -85,8 +87,19 @@ TEST(ShortageOnTerminal, EndsWithBannerAndTheTerminalRestored)
     const TerminalRun run = run_on_terminal(dir, phase.adapter, phase.fail_at);
     ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(run.status), 5) << run.output;
-    ASSERT_GE(run.output.size(), banner_on_terminal.size());
-    EXPECT_EQ(run.output.substr(run.output.size() - banner_on_terminal.size()), banner_on_terminal);
+    std::string screen = run.output;
+    const std::string title_back = "\x1b[23;0t";
+    const bool titled = screen.find("\x1b]0;") != std::string::npos;  // a wait came before
+    if (titled) {
+      ASSERT_GT(screen.size(), title_back.size());
+      EXPECT_EQ(screen.substr(screen.size() - title_back.size()), title_back);
+      screen.resize(screen.size() - title_back.size());
+    }
+    const size_t notes = screen.find("lsqlab: page written to ", screen.rfind("SORRY.INF"));
+    if (notes != std::string::npos)
+      screen.resize(notes);
+    ASSERT_GE(screen.size(), banner_on_terminal.size());
+    EXPECT_EQ(screen.substr(screen.size() - banner_on_terminal.size()), banner_on_terminal);
     EXPECT_FALSE(read_file(dir + "/sorry.inf").empty());
     EXPECT_EQ(run.after.c_iflag, run.before.c_iflag);
     EXPECT_EQ(run.after.c_oflag, run.before.c_oflag);

@@ -2,6 +2,7 @@
 // that cannot be written, an unusable picture directory, links and other things planted at
 // the names the program writes, and shortage runs racing for sorry.inf.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +12,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/host/terminal.h"
 #include "png_read.h"
 #include "process.h"
 
@@ -255,6 +258,138 @@ TEST(ShortageReport, ConcurrentRunsLeaveOneWholeReport)
     EXPECT_NE(std::find(reports.begin(), reports.end(), report), reports.end()) << report;
     EXPECT_EQ(entries(dir.path), std::vector<std::string>{"sorry.inf"});
   }
+}
+
+// A headless run under strace; LeakSanitizer cannot run under ptrace, so a sanitized build
+// checks its leaks in the other tests.
+RunOptions traced(const std::string& dir)
+{
+  RunOptions options = headless(dir);
+  options.env.emplace_back("LSAN_OPTIONS", "detect_leaks=0");
+  return options;
+}
+
+// The number of the openat call that creates page 1's temporary file, from a traced run; 0
+// when strace cannot trace here.
+int temporary_file_open(const std::string& dir)
+{
+  RunOptions options = traced(dir);
+  const std::string log = dir + "/openat.log";
+  options.args = {"-o", log, "-e", "trace=openat", LSQLAB_EXE};
+  const RunResult run = run_program("/usr/bin/strace", options);
+  std::istringstream lines(read_file(log));
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("openat(", 0) != 0)
+      continue;
+    ++count;
+    if (line.find("/.lsqlab-page1.png.") != std::string::npos)
+      return run.exit_code == 0 ? count : 0;
+  }
+  return 0;
+}
+
+// A signal that ends the process, landing while page 1 is being written (strace delivers it as
+// the temporary file is opened): the run ends by that signal only once the page is whole
+// under its name, and no temporary file is left. SIGPIPE and SIGXFSZ are left out: the write
+// window lets them go, as the write's own error reports them.
+TEST(PictureLost, EndingSignalDuringTheWriteLeavesNoTemporaryFile)
+{
+  if (access("/usr/bin/strace", X_OK) != 0)
+    GTEST_SKIP() << "strace is not installed";
+  const TempDir probe;
+  const int open_number = temporary_file_open(probe.path);
+  if (open_number == 0)
+    GTEST_SKIP() << "strace cannot trace the run here";
+  std::vector<int> ending;
+  for (const int s : FATAL_SIGNALS)
+    if (s != SIGSEGV && s != SIGBUS && s != SIGFPE && s != SIGILL && s != SIGPIPE && s != SIGXFSZ)
+      ending.push_back(s);
+  for (const int s : {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX})
+    ending.push_back(s);
+  for (const int s : ending) {
+    SCOPED_TRACE(strsignal(s));
+    const TempDir dir;
+    RunOptions options = traced(dir.path);
+    options.no_core_dump = true;
+    options.args = {"-o",      "/dev/null",
+                    "-e",      "trace=openat",
+                    "-e",      "inject=openat:signal=" + std::to_string(s) + ":when=" + std::to_string(open_number),
+                    LSQLAB_EXE};
+    const RunResult run = run_program("/usr/bin/strace", options);
+    EXPECT_EQ(run.signal, s) << run.err;
+    EXPECT_EQ(entries(dir.path), std::vector<std::string>{"lsqlab-page1.png"}) << "a temporary file is left";
+    EXPECT_EQ(read_png(dir.file("lsqlab-page1.png")).rgb, normal_page(1));
+  }
+}
+
+// A shortage whose sorry.inf cannot be written still ends with 5 and the banner, and standard
+// error says in one line why the report is missing; whatever blocked the name stays.
+TEST(ShortageReport, UnwritableReportIsOneLine)
+{
+  const struct {
+    const char* what;
+    const char* blocker;  // "dir", "fifo", "limit" (ulimit -f 0) or "full" (a full tmpfs)
+    int error;
+  } cases[] = {
+      {"a directory at the name", "dir", EISDIR},
+      {"a FIFO at the name", "fifo", EEXIST},
+      {"ulimit -f 0", "limit", EFBIG},
+      {"a full directory", "full", ENOSPC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir dir;
+    std::string where = dir.path;
+    const std::string blocker = c.blocker;
+    if (blocker == "dir") {
+      ASSERT_EQ(mkdir(dir.file("sorry.inf").c_str(), 0755), 0);
+    } else if (blocker == "fifo") {
+      ASSERT_EQ(mkfifo(dir.file("sorry.inf").c_str(), 0644), 0);
+    } else if (blocker == "full") {
+      where = dir.file("small");
+      ASSERT_EQ(mkdir(where.c_str(), 0755), 0);
+      if (mount("lsqlab-test", where.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        std::printf("skipped %s: a small tmpfs needs root: %s\n", c.what, std::strerror(errno));
+        continue;
+      }
+      std::FILE* filler = std::fopen((where + "/filler").c_str(), "w");
+      ASSERT_NE(filler, nullptr);
+      const std::string block(4096, 'x');
+      while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+      }
+      std::fclose(filler);
+    }
+    const std::vector<std::string> before = entries(where);
+    RunOptions options = headless(where);
+    options.env.emplace_back("LSQLAB_HEAP_FAIL_AT", "3");
+    RunResult run;
+    if (blocker == "limit") {
+      options.args = {"-c", "ulimit -f 0 && exec \"$0\"", LSQLAB_EXE};
+      run = run_program("/bin/sh", options);
+    } else {
+      run = run_lsqlab(options);
+    }
+    EXPECT_EQ(run.exit_code, 5);
+    EXPECT_TRUE(ends_with(run.out, "SORRY.INF\n")) << run.out;
+    EXPECT_EQ(run.err, lost_line("sorry.inf", c.error));
+    EXPECT_EQ(entries(where), before) << "a temporary file is left, or the blocker was replaced";
+    if (blocker == "full")
+      umount(where.c_str());
+  }
+}
+
+// A report past the file-size limit: the write fails with EFBIG instead of the run dying by
+// SIGXFSZ, and the run ends with 3 and one line, as for any lost report.
+TEST(StandardOutputLost, PastTheFileSizeLimitIsThreeAndOneLine)
+{
+  const TempDir dir;
+  RunOptions options = headless(dir.path);
+  options.args = {"-c", "ulimit -f 1 && exec \"$0\" > report.txt", LSQLAB_EXE};  // 1 KiB
+  const RunResult run = run_program("/bin/sh", options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(run.err, lost_line("standard output", EFBIG));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // place at the end, with the signals that could cut the write short held off meanwhile.
 #include "platform/host/safe_file.h"
 
+#include "platform/host/terminal.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -27,16 +29,19 @@ namespace {
 constexpr int TEMPORARY_NAME_TRIES = 100;  // names taken by others before giving up
 constexpr unsigned NUMBERED_NAME_MAX = 99999;
 
-// Signals whose default action ends the process wait in the mask until the write is over,
-// so a run ended from outside leaves no temporary file. SIGPIPE and SIGXFSZ, which a write
-// raises itself, wait too and are then dropped: the write's error result reports them.
+// Every signal that would end the process waits in the mask until the write is over, so a
+// run ended from outside leaves no temporary file; the list is the terminal's, which gives the
+// terminal back on the same signals. The faults a bug raises in the code itself stay open:
+// held, the kernel would end the process without the terminal's restoration. SIGPIPE and
+// SIGXFSZ, which a write raises itself, wait too and are then dropped: the write's error
+// result reports them.
 void hold_write_signals(sigset_t* mask_before)
 {
   sigset_t blocked;
   sigemptyset(&blocked);
-  for (const int s :
-       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGPIPE, SIGXFSZ})
-    sigaddset(&blocked, s);
+  add_fatal_signals(&blocked);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+    sigdelset(&blocked, fault);
   sigprocmask(SIG_BLOCK, &blocked, mask_before);
 }
 

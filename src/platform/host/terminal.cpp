@@ -1,40 +1,86 @@
-// The terminal's raw mode during a wait, with its restoration on exit and on signals, and
-// standard input read byte by byte for the key decoder.
+// The terminal's raw mode during a wait, with its restoration on exit and on signals, stops
+// and continues, the title, the held-back notes, and standard input read byte by byte for the
+// key decoder.
 #include "platform/host/terminal.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
+constexpr int NOTE_COUNT = 4;                   // notes held back at most; more go out at once
+constexpr int NOTE_BYTES = PATH_MAX + 64;       // one note's line
+constexpr int KEY_CTRL_Z = 26;                  // the terminal's suspend character, read raw
+constexpr char TITLE_SAVE[] = "\x1b[22;0t";     // pushes the icon and window titles
+constexpr char TITLE_RESTORE[] = "\x1b[23;0t";  // pops them again
+
 struct TerminalState {
-  int16_t is_terminal = 0;               // 1 when standard input is a terminal
-  termios saved{};                       // its settings before the first wait
-  termios raw{};                         // the settings of a wait, put back after a stop
-  volatile sig_atomic_t raw_active = 0;  // 1 while a wait holds the terminal in raw mode
-  int16_t input_ended = 0;               // 1 once standard input has reported its end
-  KeyDecoder decoder;                    // the decoder of standard input
+  int16_t is_terminal = 0;                  // 1 when standard input is a terminal
+  termios saved{};                          // its settings before the first wait
+  termios raw{};                            // the settings of a wait, put back after a stop
+  volatile sig_atomic_t raw_active = 0;     // 1 while a wait holds the terminal in raw mode
+  volatile sig_atomic_t continues = 0;      // continue signals received so far
+  volatile sig_atomic_t redraw_due = 0;     // 1 after a continue or a resize, until drawn
+  volatile sig_atomic_t title_saved = 0;    // 1 once the earlier title was pushed
+  sigset_t handled{};                       // the signals with a handler here, but SIGTTOU
+  int16_t stop_handled = 0;                 // 1 when SIGTSTP has the stop handler (not ignored)
+  int16_t input_ended = 0;                  // 1 once standard input has reported its end
+  void (*redraw)() = nullptr;               // draws the screen again
+  KeyDecoder decoder;                       // the decoder of standard input
+  char notes[NOTE_COUNT][NOTE_BYTES] = {};  // notes held back, in order
+  int16_t note_count = 0;
 };
 
 TerminalState terminal;
+
+// The handlers must never see the settings and raw_active disagree: while both change, every
+// handled signal waits. SIGTTOU stays open, so that a wait started in the background still
+// stops instead of changing the terminal under the shell.
+void hold_handled_signals(sigset_t* mask_before) { sigprocmask(SIG_BLOCK, &terminal.handled, mask_before); }
+void release_handled_signals(const sigset_t* mask_before) { sigprocmask(SIG_SETMASK, mask_before, nullptr); }
+
+// Waits for standard input at most wait_ms (negative: without limit), drawing the screen
+// again whenever a continue or a resize asks for it; true when a byte can be read. The two
+// signals are let in only inside ppoll, so none slips between the check and the wait.
+bool wait_for_input(int wait_ms)
+{
+  sigset_t redraw_signals, outside;
+  sigemptyset(&redraw_signals);
+  sigaddset(&redraw_signals, SIGCONT);
+  sigaddset(&redraw_signals, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &redraw_signals, &outside);
+  int ready = 0;
+  for (;;) {
+    if (terminal.redraw_due) {
+      terminal.redraw_due = 0;
+      if (terminal.redraw && terminal.raw_active)
+        terminal.redraw();
+    }
+    pollfd fd = {0, POLLIN, 0};
+    timespec limit = {wait_ms / 1000, (wait_ms % 1000) * 1000000L};
+    ready = ppoll(&fd, 1, wait_ms >= 0 ? &limit : nullptr, &outside);
+    if (ready >= 0 || errno != EINTR)
+      break;
+  }
+  sigprocmask(SIG_SETMASK, &outside, nullptr);
+  return ready != 0;  // an error reads as input, so that read reports it
+}
 
 // Reads standard input, waiting at most wait_ms (negative: without limit).
 int read_stdin_byte(int wait_ms)
 {
   for (;;) {
-    if (wait_ms >= 0) {
-      pollfd fd = {0, POLLIN, 0};
-      const int ready = poll(&fd, 1, wait_ms);
-      if (ready < 0 && errno == EINTR)
-        continue;
-      if (ready == 0)
-        return KEY_NO_BYTE;
-    }
+    if ((terminal.is_terminal || wait_ms >= 0) && !wait_for_input(wait_ms))
+      return KEY_NO_BYTE;
     unsigned char byte = 0;
     const ssize_t n = read(0, &byte, 1);
     if (n == 1)
@@ -47,23 +93,46 @@ int read_stdin_byte(int wait_ms)
 
 void restore_terminal_if_raw()
 {
+  sigset_t mask_before;
+  hold_handled_signals(&mask_before);
   if (terminal.raw_active) {
     tcsetattr(0, TCSANOW, &terminal.saved);
     terminal.raw_active = 0;
   }
+  release_handled_signals(&mask_before);
 }
 
-// clang-format off
-// Every signal whose default action ends the process: the terminal is given back first.
-constexpr int FATAL_SIGNALS[] = {
-  SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGSYS, SIGTRAP, SIGSTKFLT,
-  SIGPWR,                                                   // terminating
-  SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,                 // crashes
-};
+// Writes all of a text to a descriptor; async-signal-safe.
+void write_all(int fd, const char* text, size_t length)
+{
+  while (length > 0) {
+    const ssize_t n = write(fd, text, length);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return;
+    text += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+// Gives the earlier title back; async-signal-safe.
+void restore_title()
+{
+  if (terminal.title_saved) {
+    terminal.title_saved = 0;
+    write_all(1, TITLE_RESTORE, sizeof TITLE_RESTORE - 1);
+  }
+}
+
+void restore_at_exit()
+{
+  restore_terminal_if_raw();
+  restore_title();
+}
+
 // Job control: the terminal is given back for the stop and taken again on the way on.
 constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-// clang-format on
 
 // Puts back the default action and delivers the signal again, now unblocked, so the process
 // ends or stops exactly as it would have without this module.
@@ -80,12 +149,33 @@ void raise_with_default_action(int signal_number)
   raise(signal_number);
 }
 
+// Writes the notes held back; async-signal-safe.
+void write_held_notes()
+{
+  for (int i = 0; i < terminal.note_count; ++i) {
+    write_all(2, terminal.notes[i], std::strlen(terminal.notes[i]));
+    write_all(2, "\n", 1);
+  }
+  terminal.note_count = 0;
+}
+
 // Only async-signal-safe calls in the handlers below; errno is the interrupted code's.
 void on_fatal_signal(int signal_number)
 {
   if (terminal.raw_active)
     tcsetattr(0, TCSANOW, &terminal.saved);
+  restore_title();
+  write_held_notes();  // the pictures they name were written
   raise_with_default_action(signal_number);
+}
+
+// A write past the file-size limit raises SIGXFSZ at the writer itself: then the write's
+// EFBIG reports it, as any failed write. Sent from outside, it ends the process as usual.
+void on_file_size_signal(int signal_number, siginfo_t* info, void*)
+{
+  if (info && info->si_code == SI_USER && info->si_pid == getpid())
+    return;
+  on_fatal_signal(signal_number);
 }
 
 // hold_ttou: SIGTTOU waits while the handler runs, so giving the terminal back works even
@@ -101,27 +191,90 @@ void install_handler(int signal_number, void (*handler)(int), bool hold_ttou)
   sigaction(signal_number, &action, nullptr);
 }
 
+// Installs the handler at start-up and counts the signal among those held while raw mode changes.
+void install_at_start(int signal_number, void (*handler)(int), bool hold_ttou)
+{
+  install_handler(signal_number, handler, hold_ttou);
+  if (signal_number != SIGTTOU)
+    sigaddset(&terminal.handled, signal_number);
+}
+
+// The parent of process pid from /proc/<pid>/stat (its fourth field), 0 when unknown;
+// async-signal-safe.
+pid_t parent_of(pid_t pid)
+{
+  char path[32] = "/proc/";
+  char digits[16];
+  int count = 0;
+  for (long rest = pid; rest > 0 && count < 15; rest /= 10)
+    digits[count++] = static_cast<char>('0' + rest % 10);
+  int at = 6;
+  while (count > 0)
+    path[at++] = digits[--count];
+  for (const char* tail = "/stat"; *tail; ++tail)
+    path[at++] = *tail;
+  path[at] = '\0';
+  char stat[512];
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return 0;
+  const ssize_t length = read(fd, stat, sizeof stat - 1);
+  close(fd);
+  if (length <= 0)
+    return 0;
+  stat[length] = '\0';
+  const char* p = std::strrchr(stat, ')');  // the name before it may hold anything
+  if (!p || !p[1] || !p[2] || !p[3])
+    return 0;
+  pid_t parent = 0;
+  for (p += 4; *p >= '0' && *p <= '9'; ++p)  // past ") S "
+    parent = parent * 10 + (*p - '0');
+  return parent;
+}
+
+// An orphaned process group cannot stop: the kernel discards its stop signals. It is not
+// orphaned while a member has its parent in the same session but another group: followed up
+// through the ancestors in the group (a wrapper script), that is a job-control shell.
+bool group_can_stop()
+{
+  const pid_t group = getpgrp();
+  pid_t ancestor = getppid();
+  for (int depth = 0; depth < 64 && ancestor > 0 && getpgid(ancestor) == group; ++depth)
+    ancestor = parent_of(ancestor);
+  return ancestor > 0 && getsid(ancestor) == getsid(0) && getpgid(ancestor) != group;
+}
+
 // A stop at a wait leaves the terminal cooked for the shell; the stop itself happens inside
 // raise, and once continued the handler is ours again (the continue signal restores raw mode).
+// Where the group cannot stop, the terminal is not given away; a stop the kernel discarded
+// all the same (no continue came) takes raw mode back at once.
 void on_stop_signal(int signal_number)
 {
   const int saved_errno = errno;
-  if (terminal.raw_active)
+  const sig_atomic_t continues_before = terminal.continues;
+  if (terminal.raw_active && group_can_stop())
     tcsetattr(0, TCSANOW, &terminal.saved);
   raise_with_default_action(signal_number);
   install_handler(signal_number, on_stop_signal, true);
+  if (terminal.raw_active && terminal.continues == continues_before)
+    tcsetattr(0, TCSANOW, &terminal.raw);
   errno = saved_errno;
 }
 
-// Continued (by fg, or kill -CONT after any stop): a wait in progress gets its raw mode back.
-// In the background this tcsetattr stops the process again (SIGTTOU) until it is in front.
+// Continued (by fg, or kill -CONT after any stop): a wait in progress gets its raw mode back
+// and its screen drawn again. In the background this tcsetattr stops the process again
+// (SIGTTOU) until it is in front.
 void on_continue_signal(int)
 {
   const int saved_errno = errno;
+  terminal.continues = terminal.continues + 1;
+  terminal.redraw_due = 1;
   if (terminal.raw_active)
     tcsetattr(0, TCSANOW, &terminal.raw);
   errno = saved_errno;
 }
+
+void on_resize_signal(int) { terminal.redraw_due = 1; }
 
 // A signal the parent ignores stays ignored (`trap '' PIPE` must still give EPIPE).
 bool ignored_by_parent(int signal_number)
@@ -131,29 +284,79 @@ bool ignored_by_parent(int signal_number)
   return current.sa_handler == SIG_IGN;
 }
 
+void install_file_size_handler()
+{
+  if (ignored_by_parent(SIGXFSZ))
+    return;
+  struct sigaction action {};
+  action.sa_sigaction = on_file_size_signal;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGTTOU);
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  sigaction(SIGXFSZ, &action, nullptr);
+  sigaddset(&terminal.handled, SIGXFSZ);
+}
+
 void install_signal_restoration()
 {
-  for (const int s : FATAL_SIGNALS)
-    if (!ignored_by_parent(s))
-      install_handler(s, on_fatal_signal, true);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)  // real-time signals also end a process by default
-    if (!ignored_by_parent(s))
-      install_handler(s, on_fatal_signal, true);
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  add_fatal_signals(&fatal);
+  for (int s = 1; s <= SIGRTMAX; ++s)
+    if (s != SIGXFSZ && sigismember(&fatal, s) == 1 && !ignored_by_parent(s))
+      install_at_start(s, on_fatal_signal, true);
   for (const int s : STOP_SIGNALS)
     if (!ignored_by_parent(s))
-      install_handler(s, on_stop_signal, true);
-  install_handler(SIGCONT, on_continue_signal, false);  // in the background: stop again
+      install_at_start(s, on_stop_signal, true);
+  terminal.stop_handled = sigismember(&terminal.handled, SIGTSTP) == 1 ? 1 : 0;
+  install_at_start(SIGCONT, on_continue_signal, false);  // in the background: stop again
+  install_at_start(SIGWINCH, on_resize_signal, false);
+}
+
+// Ctrl-Z read at a raw wait: the process group stops as the terminal's own suspend key would
+// stop it. True when it did stop and has been continued; false where no stop could happen,
+// and the byte is then the key it always was.
+bool suspended_by_key()
+{
+  if (!terminal.stop_handled || !terminal.raw_active || !group_can_stop())
+    return false;
+  const sig_atomic_t continues_before = terminal.continues;
+  kill(0, SIGTSTP);  // our own handler runs before kill returns: the stop happens there
+  return terminal.continues != continues_before;
+}
+
+// TERM families whose terminals keep a title; TERM is matched on its start.
+constexpr const char* TITLE_FAMILIES[] = {"xterm", "screen", "tmux", "rxvt", "alacritty", "foot", "kitty", "vte"};
+
+// The same terminal device behind both descriptors.
+bool same_terminal(int a, int b)
+{
+  struct stat sa {
+  }, sb{};
+  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
 }  // namespace
 
+void add_fatal_signals(sigset_t* set)
+{
+  for (const int s : FATAL_SIGNALS)
+    sigaddset(set, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+    sigaddset(set, s);
+}
+
 void terminal_prepare()
 {
+  sigemptyset(&terminal.handled);
   terminal.is_terminal = (isatty(0) && tcgetattr(0, &terminal.saved) == 0) ? 1 : 0;
-  std::atexit(restore_terminal_if_raw);
-  if (terminal.is_terminal)  // without a terminal there is nothing to give back
+  std::atexit(restore_at_exit);
+  install_file_size_handler();                       // a report past the file-size limit is a failed write
+  if (terminal.is_terminal || terminal_has_title())  // else there is nothing to give back
     install_signal_restoration();
 }
+
+void terminal_on_redraw(void (*redraw)()) { terminal.redraw = redraw; }
 
 void keyboard_begin_wait()
 {
@@ -165,8 +368,11 @@ void keyboard_begin_wait()
   raw.c_iflag &= static_cast<tcflag_t>(~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  terminal.raw_active = 1;  // before the change, so a signal in between still restores
+  sigset_t mask_before;
+  hold_handled_signals(&mask_before);
+  terminal.raw_active = 1;  // before the change, so a SIGTTOU in between still restores
   tcsetattr(0, TCSANOW, &raw);
+  release_handled_signals(&mask_before);
 }
 
 void keyboard_end_wait() { restore_terminal_if_raw(); }
@@ -181,12 +387,50 @@ bool keyboard_input_ready(int wait_ms)
 
 int keyboard_read_key()
 {
-  if (terminal.input_ended)
-    return KEY_END_OF_INPUT;
-  const int key = decode_key(&terminal.decoder, read_stdin_byte, terminal.is_terminal ? ESCAPE_WAIT_MS : -1);
-  if (key == KEY_END_OF_INPUT)
-    terminal.input_ended = 1;
-  return key;
+  for (;;) {
+    if (terminal.input_ended)
+      return KEY_END_OF_INPUT;
+    const int key = decode_key(&terminal.decoder, read_stdin_byte, terminal.is_terminal ? ESCAPE_WAIT_MS : -1);
+    if (key == KEY_END_OF_INPUT)
+      terminal.input_ended = 1;
+    if (key != KEY_CTRL_Z || !suspended_by_key())
+      return key;
+  }
 }
 
 bool keyboard_input_ended() { return terminal.input_ended != 0; }
+
+bool terminal_has_title()
+{
+  const char* term = std::getenv("TERM");
+  if (!term || !isatty(1))
+    return false;
+  for (const char* family : TITLE_FAMILIES)
+    if (std::strncmp(term, family, std::strlen(family)) == 0)
+      return true;
+  return false;
+}
+
+void terminal_set_title(const char* words)
+{
+  if (!terminal_has_title())
+    return;
+  char title[256];
+  const int length = std::snprintf(title, sizeof title, "%s\x1b]0;lsqlab — %s — any key continues, Ctrl-C quits\x07",
+                                   terminal.title_saved ? "" : TITLE_SAVE, words);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof title)
+    return;
+  terminal.title_saved = 1;
+  write_all(1, title, static_cast<size_t>(length));
+}
+
+void terminal_note(const char* line)
+{
+  if (terminal.note_count == NOTE_COUNT || !same_terminal(1, 2)) {
+    std::fprintf(stderr, "%s\n", line);
+    return;
+  }
+  std::snprintf(terminal.notes[terminal.note_count++], NOTE_BYTES, "%s", line);
+}
+
+void terminal_flush_notes() { write_held_notes(); }

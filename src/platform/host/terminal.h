@@ -1,15 +1,37 @@
 // The host's terminal behind the console stand-in: standard input read key by key through the
-// key decoder, the terminal in raw mode only during a wait, and its settings given back on
-// every way out, signals included.
+// key decoder, the terminal in raw mode only during a wait, its settings and title given back
+// on every way out (signals included), Ctrl-Z as a stop where job control exists, and the
+// notes on standard error held back while they would break into a screen.
 #pragma once
 
+#include <signal.h>
+
 #include "platform/host/key_decoder.h"
+
+// clang-format off
+// Every signal besides the real-time ones whose default action ends the process: the
+// terminal is given back before it does, and a file's write window holds them off.
+inline constexpr int FATAL_SIGNALS[] = {
+  SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
+  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGSYS, SIGTRAP, SIGSTKFLT,
+  SIGPWR,                                                   // terminating
+  SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,                 // crashes
+};
+// clang-format on
+
+// Adds FATAL_SIGNALS and the real-time signals (which also end a process by default) to set.
+void add_fatal_signals(sigset_t* set);
 
 // Remembers the terminal's settings and installs their restoration at exit and on every
 // signal that ends the process (which then still ends by that signal); a stop at a wait gives
 // the terminal back and the continue takes raw mode again. Signals the parent ignores stay
-// ignored. Called once at start-up.
+// ignored. SIGXFSZ raised by a write past the file-size limit only fails that write (EFBIG).
+// Called once at start-up.
 void terminal_prepare();
+
+// Called at a wait after a continue and after the terminal was resized, to draw the screen
+// again; none until set.
+void terminal_on_redraw(void (*redraw)());
 
 // A wait on standard input: raw mode for its duration when it is a terminal.
 // keyboard_end_wait is async-signal-safe: it also gives the terminal back on a fatal path.
@@ -21,7 +43,26 @@ void keyboard_end_wait();
 bool keyboard_input_ready(int wait_ms);
 
 // One key from standard input (see decode_key); KEY_END_OF_INPUT once the input has ended.
+// Ctrl-Z at a raw wait stops the process group where job control allows a stop, and the wait
+// goes on after the continue; where it does not (SIGTSTP ignored, an orphaned group) it is the
+// key 26.
 int keyboard_read_key();
 
 // True once standard input has reported its end.
 bool keyboard_input_ended();
+
+// True when standard output is a terminal whose TERM names a family that shows a title.
+bool terminal_has_title();
+
+// Sets the terminal's title to "lsqlab — <words> — any key continues, Ctrl-C quits", saving
+// the earlier title first (once); it comes back at exit and on a fatal signal. Nothing when
+// terminal_has_title is false.
+void terminal_set_title(const char* words);
+
+// A line for standard error (without its line end). Held back while standard error and
+// standard output are the same terminal, where it would land in the middle of the screen;
+// written at once otherwise.
+void terminal_note(const char* line);
+
+// Writes the notes held back: the screen they would have broken into has been left.
+void terminal_flush_notes();

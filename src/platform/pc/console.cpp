@@ -3,17 +3,21 @@
 #include "platform/pc/console.h"
 
 #include "platform/hardware/cp866.h"
+#include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/pc/transcript.h"
 #include "platform/screen/screen.h"
+#include "platform/screen/screen_words.h"
 #ifdef __EMSCRIPTEN__
 #include "platform/screen/web_io.h"
 #endif
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +26,8 @@ namespace {
 
 struct ConsoleState {
   int16_t pending_code = -1;  // an extended key's second code, owed to the next getch; -1 none
+  int16_t screen = 0;         // the screen of the latest wait, 1 … SCREEN_COUNT (0 before one)
+  int16_t redrawing = 0;      // 1 while the kept screen is drawn again: no new text for the transcript
 };
 
 ConsoleState console;
@@ -31,7 +37,8 @@ constexpr const char* STANDARD_OUTPUT = "standard output";
 // Writes bytes to standard output; a failed write is the report lost.
 void put_bytes(const char* bytes, std::size_t count)
 {
-  transcript_add(bytes, count);
+  if (!console.redrawing)
+    transcript_add(bytes, count);
   if (std::fwrite(bytes, 1, count, stdout) != count)
     note_lost_output(STANDARD_OUTPUT, errno);
 }
@@ -64,34 +71,89 @@ void write_cp866(const char* text, std::size_t length)
   put_bytes(chunk, used);
 }
 
-// Sentinel of wait_for_key: the screen could not show the page, and no key was read.
-constexpr int PAGE_LOST = -3;
+// The kept screen moves up a line, as the PC's text screen scrolled.
+void scroll_text_screen()
+{
+  std::memmove(text_screen.cells[0], text_screen.cells[1], sizeof text_screen.cells - SCREEN_TEXT_COLUMNS);
+  std::memset(text_screen.cells[SCREEN_TEXT_ROWS - 1], 0, SCREEN_TEXT_COLUMNS);
+}
+
+void next_line()
+{
+  text_screen.column = 0;
+  if (text_screen.row == SCREEN_TEXT_ROWS - 1)
+    scroll_text_screen();
+  else
+    ++text_screen.row;
+}
+
+// Text written to the console, entered in the kept screen as a terminal shows it: a line feed
+// also returns the carriage (the terminal's output translation), tabs stop every 8 columns,
+// a full line wraps at its next character, other control bytes take no cell.
+void keep_on_text_screen(const char* text, std::size_t length)
+{
+  for (std::size_t i = 0; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte == '\n') {
+      next_line();
+    } else if (byte == '\r') {
+      text_screen.column = 0;
+    } else if (byte == '\t') {
+      text_screen.column = static_cast<int16_t>(std::min(SCREEN_TEXT_COLUMNS - 1, (text_screen.column / 8 + 1) * 8));
+    } else if (byte >= 0x20) {
+      if (text_screen.column == SCREEN_TEXT_COLUMNS)
+        next_line();
+      text_screen.cells[text_screen.row][text_screen.column++] = static_cast<char>(byte);
+    }
+  }
+}
+
+// The console's output: onto the kept screen and out to standard output.
+void put_text(const char* text, std::size_t length)
+{
+  keep_on_text_screen(text, length);
+  write_cp866(text, length);
+}
+
+// Names the wait's screen where someone at the keyboard can see it: in the terminal's title,
+// or in a line on standard error when the reports go elsewhere but the keys come from a terminal.
+void announce_wait(int16_t screen)
+{
+  const char* words = screen_words(screen, platform_settings.hercules);
+  if (!*words)
+    return;
+  if (terminal_has_title())
+    terminal_set_title(words);
+  else if (!isatty(1) && isatty(0))
+    std::fprintf(stderr, "lsqlab: %s — any key continues, Ctrl-C quits\n", words);
+}
 
 // A key wait: while graphics is open the screen first presents the page, then its wait gives
 // the key; else the key comes from standard input. A page lost is noted for the exit.
-int wait_for_key()
+KeyWait wait_on_screen()
 {
   if (screen_is_open()) {
     const PageShown shown = screen_present();
     if (shown.error) {
       note_lost_output(shown.output, shown.error);
-      return PAGE_LOST;
+      return {0, 1};
     }
-    return screen_wait_key();
+    return {static_cast<int16_t>(screen_wait_key()), 0};  // the decoder's codes, as below
   }
 #ifdef __EMSCRIPTEN__
-  return web_wait_key("a key to go on from the report");
+  return {static_cast<int16_t>(web_wait_key("a key to go on from the report")), 0};
 #else
   keyboard_begin_wait();
   const int key = keyboard_read_key();
   keyboard_end_wait();
-  return key;
+  return {static_cast<int16_t>(key), 0};
 #endif
 }
 
 }  // namespace
 
 LostOutput lost_output;
+TextScreen text_screen;
 
 void note_lost_output(const char* what, int error)
 {
@@ -115,6 +177,9 @@ void console_prepare()
       close(null_fd);
     }
   }
+#ifndef __EMSCRIPTEN__
+  terminal_on_redraw(redraw_text_screen);
+#endif
 }
 
 void console_flush()
@@ -134,12 +199,12 @@ int vcprintf(const char* format, va_list args)
     return length;
   }
   if (static_cast<std::size_t>(length) < sizeof small) {
-    write_cp866(small, static_cast<std::size_t>(length));
+    put_text(small, static_cast<std::size_t>(length));
   } else {
     char* large = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
     if (large) {
       std::vsnprintf(large, static_cast<std::size_t>(length) + 1, format, again);
-      write_cp866(large, static_cast<std::size_t>(length));
+      put_text(large, static_cast<std::size_t>(length));
       std::free(large);
     }
   }
@@ -161,7 +226,7 @@ void cputs(const char* text)
   std::size_t length = 0;
   while (text[length])
     ++length;
-  write_cp866(text, length);
+  put_text(text, length);
 }
 
 #ifndef __EMSCRIPTEN__
@@ -179,34 +244,81 @@ bool terminal_is_dumb()
 
 void clrscr()
 {
+  text_screen = TextScreen{};
 #ifdef __EMSCRIPTEN__
   console_flush();  // what came before goes into the pane, and is cleared with it
   web_clear_console();
 #else
   if (!isatty(1) || terminal_is_dumb())
     return;
-  cputs("\x1b[H\x1b[2J");
+  put_bytes("\x1b[H\x1b[2J", 7);
   console_flush();
 #endif
 }
 
-int16_t getch()
+void redraw_text_screen()
+{
+#ifndef __EMSCRIPTEN__
+  if (!isatty(1) || terminal_is_dumb())
+    return;
+  winsize size{};
+  int rows = SCREEN_TEXT_ROWS, columns = SCREEN_TEXT_COLUMNS;
+  if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = std::min<int>(rows, size.ws_row);
+    columns = std::min<int>(columns, size.ws_col);
+  }
+  // A short terminal shows the rows down to the cursor's, as it would have scrolled.
+  const int first = std::max(0, text_screen.row + 1 - rows);
+  console.redrawing = 1;
+  put_bytes("\x1b[2J", 4);
+  char place[32];  // each row placed by the cursor, whatever the terminal does with line ends
+  for (int r = first; r < first + rows && r < SCREEN_TEXT_ROWS; ++r) {
+    int used = columns;
+    while (used > 0 && !text_screen.cells[r][used - 1])
+      --used;
+    char line[SCREEN_TEXT_COLUMNS];
+    for (int c = 0; c < used; ++c)
+      line[c] = text_screen.cells[r][c] ? text_screen.cells[r][c] : ' ';
+    const int length = std::snprintf(place, sizeof place, "\x1b[%d;1H", r - first + 1);
+    put_bytes(place, static_cast<std::size_t>(length));
+    write_cp866(line, static_cast<std::size_t>(used));
+  }
+  const int column = std::min<int>(text_screen.column, columns - 1);
+  const int length = std::snprintf(place, sizeof place, "\x1b[%d;%dH", text_screen.row - first + 1, column + 1);
+  put_bytes(place, static_cast<std::size_t>(length));
+  console.redrawing = 0;
+  console_flush();
+#endif
+}
+
+KeyWait wait_for_key()
 {
   if (console.pending_code >= 0) {
     const int16_t code = console.pending_code;
     console.pending_code = -1;
-    return code;
+    return {code, 0};
   }
   console_flush();  // what was written must be seen before the wait
+  if (console.screen < SCREEN_COUNT)
+    ++console.screen;
+#ifndef __EMSCRIPTEN__
+  announce_wait(console.screen);
+#endif
   transcript_key_wait();
-  const int key = wait_for_key();
-  if (key == PAGE_LOST)
-    return KEY_OUTPUT_LOST;
-  if (key == KEY_END_OF_INPUT)
-    return KEY_ENTER;  // an ended input acts as a key press, so a run without input goes through
-  if (key >= KEY_EXTENDED) {
-    console.pending_code = static_cast<int16_t>(key - KEY_EXTENDED);
-    return 0;
+  KeyWait wait = wait_on_screen();
+  if (wait.page_lost)
+    return wait;
+  if (wait.key == KEY_END_OF_INPUT)
+    wait.key = KEY_ENTER;  // an ended input acts as a key press, so a run without input goes through
+  if (wait.key >= KEY_EXTENDED) {
+    console.pending_code = static_cast<int16_t>(wait.key - KEY_EXTENDED);
+    wait.key = 0;
   }
-  return static_cast<int16_t>(key);
+  return wait;
+}
+
+int16_t getch()
+{
+  const KeyWait wait = wait_for_key();
+  return wait.page_lost ? KEY_ENTER : wait.key;
 }

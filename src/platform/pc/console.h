@@ -2,7 +2,8 @@
 // Texts stay CP866 inside the program and become UTF-8 only on their way out, after
 // formatting, so printf column widths keep counting one byte per character.
 // Keys arrive as on DOS: an ordinary key is its character code, an extended key is 0
-// followed by its PC extended code, Ctrl-C is 3.
+// followed by its PC extended code, Ctrl-C is 3. Like the PC's text memory, the console keeps
+// its own copy of the 80x25 text screen, drawn again after a continue or a resize.
 #pragma once
 
 #include <limits.h>
@@ -10,9 +11,8 @@
 #include <cstdarg>
 #include <cstdint>
 
-// getch's answer when a picture could not be written at a graphics wait: no key was read,
-// the loss is in lost_output and the run is to end.
-constexpr int16_t KEY_OUTPUT_LOST = -1;
+constexpr int16_t SCREEN_TEXT_COLUMNS = 80;  // the text screen the console keeps, as the PC's
+constexpr int16_t SCREEN_TEXT_ROWS = 25;
 
 // The first output that could not be written: the report on standard output or a picture.
 // The termination path turns it into its exit code and its line on standard error.
@@ -46,7 +46,31 @@ void cputs(const char* text);
 // or a dumb one (TERM unset, empty or "dumb").
 void clrscr();
 
+// The text screen as the console keeps it: CP866 characters and the cursor.
+struct TextScreen {
+  char cells[SCREEN_TEXT_ROWS][SCREEN_TEXT_COLUMNS] = {};  // a character per cell; 0 where nothing was written
+  int16_t row = 0;                                         // the cursor, 0 … SCREEN_TEXT_ROWS - 1
+  int16_t column = 0;  // 0 … SCREEN_TEXT_COLUMNS (past the last: wraps on the next)
+};
+
+extern TextScreen text_screen;
+
+// What a key wait gave: a key, or the page that could not be shown at a graphics wait; then
+// no key was read, the loss is in lost_output and the run is to end.
+struct KeyWait {
+  int16_t key = 0;        // the key's code, as getch gives it (0: an extended key's first half)
+  int16_t page_lost = 0;  // 1 when the page was lost instead
+};
+
 // Reads one key code without echo. While graphics is open the screen's keys count too.
 // At the end of standard input that is not a terminal it returns as if a key (13) was pressed.
-// KEY_OUTPUT_LOST when the screen could not write the page at the wait.
+// Each wait names its screen in the terminal's title, or, with standard output elsewhere and
+// the keyboard on a terminal, in one hint line on standard error.
+KeyWait wait_for_key();
+
+// wait_for_key's key, for the text screens (where no page can be lost; a lost page reads as
+// Enter, the loss kept in lost_output for the exit).
 int16_t getch();
+
+// Draws the kept text screen again on a terminal, cut to the terminal's size.
+void redraw_text_screen();

@@ -64,7 +64,9 @@ PageShown pictures_present(int16_t hercules, uint32_t page_number)
     std::snprintf(picture_files.lost_path, sizeof picture_files.lost_path, "%s/%s", dir, name);
     return {error, picture_files.lost_path};
   }
-  std::fprintf(stderr, "lsqlab: page written to %s/%s\n", dir, name);
+  char note[PATH_MAX + 64];
+  std::snprintf(note, sizeof note, "lsqlab: page written to %s/%s", dir, name);
+  terminal_note(note);  // held back while it would scroll the screen on the terminal
   return {};
 }
 

@@ -1,6 +1,7 @@
 // Files replaced through a temporary file: what lies at the name decides what happens to it,
 // a failed write leaves neither a temporary nor an earlier file, and signals wait for the end.
 #include "platform/host/safe_file.h"
+#include "platform/host/terminal.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -164,6 +166,45 @@ TEST(ReplaceFile, SignalsWaitForTheWholeFile)
     EXPECT_EQ(read_file(dir + "/page.png"), std::string("half ") + NEW_CONTENT);
     remove_tree(dir);
   }
+}
+
+// The write window holds exactly the signals whose default action ends the process, as the
+// kernel defines them, but the faults of the code itself; and the terminal's list, which the
+// window takes its signals from, is that same set. A signal added to one list only, or missing
+// from the kernel's, shows here.
+sigset_t mask_in_write;
+bool note_mask(int, const void*)
+{
+  sigprocmask(SIG_BLOCK, nullptr, &mask_in_write);
+  return true;
+}
+
+TEST(ReplaceFile, WriteWindowHoldsEverySignalThatEndsTheProcess)
+{
+  // The signals whose default action is to ignore, stop or continue; SIGKILL and SIGSTOP cannot
+  // be held at all.
+  const int not_ending[] = {SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGKILL, SIGSTOP};
+  const int faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+  const auto among = [](int s, const auto& list) {
+    return std::find(std::begin(list), std::end(list), s) != std::end(list);
+  };
+  const std::string dir = make_temp_dir();
+  ASSERT_EQ(replace_file(dir.c_str(), "page.png", note_mask, nullptr), 0);
+  sigset_t terminal_list;
+  sigemptyset(&terminal_list);
+  add_fatal_signals(&terminal_list);
+  std::vector<int> numbers;
+  for (int s = 1; s < 32; ++s)  // 32 and 33 are the C library's own
+    numbers.push_back(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+    numbers.push_back(s);
+  for (const int s : numbers) {
+    SCOPED_TRACE(strsignal(s));
+    const bool ends = !among(s, not_ending);
+    EXPECT_EQ(sigismember(&terminal_list, s) == 1, ends);
+    EXPECT_EQ(sigismember(&mask_in_write, s) == 1, ends && !among(s, faults));
+  }
+  remove_tree(dir);
 }
 
 }  // namespace

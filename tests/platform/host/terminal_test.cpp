@@ -1,9 +1,11 @@
 // The whole program on a pseudo-terminal: keys at the waits, Ctrl-C, and the terminal's
 // settings given back after every way out (normal end, exit codes).
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,7 +51,7 @@ TEST(Terminal, KeysAtTheWaitsAndSettingsRestored)
     ASSERT_TRUE(WIFEXITED(status)) << run.output;
     EXPECT_EQ(WEXITSTATUS(status), script.exit_code) << run.output;
     if (script.exit_code == 5 && script.steps.size() == 1) {
-      EXPECT_EQ(run.output.substr(written_before_last_key), "");  // nothing more written
+      EXPECT_EQ(run.output.substr(written_before_last_key), "\x1b[23;0t");  // only the title given back
     }
     EXPECT_EQ(run.output.find('~'), std::string::npos) << "a key was echoed";
     if (script.exit_code == 0) {
@@ -91,10 +93,7 @@ TEST(Terminal, DumbTerminalGetsNoEscapeSequence)
     PtyRun run = start_on_pty(dir, c.options);
     ASSERT_GT(run.pid, 0);
     if (c.exit_code == 0) {
-      for (const auto ready : {at_first_wait, at_table_wait, at_page1_wait, at_page2_wait}) {
-        ASSERT_TRUE(wait_for_key_wait(&run, ready)) << run.output;
-        ASSERT_EQ(write(run.master, "\r", 1), 1);
-      }
+      type_at_every_wait(&run, dir, "\r");
     }
     const int status = wait_for_end(&run);
     ASSERT_TRUE(WIFEXITED(status)) << run.output;
@@ -104,6 +103,208 @@ TEST(Terminal, DumbTerminalGetsNoEscapeSequence)
     finish(&run);
     remove_tree(dir);
   }
+}
+
+std::string title(const std::string& words)
+{
+  return "\x1b]0;lsqlab — " + words + " — any key continues, Ctrl-C quits\x07";
+}
+
+size_t count_of(const std::string& text, const std::string& part)
+{
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+// The terminal's title names each screen where TERM's family keeps a title: the earlier title
+// is saved once before the first and given back at the very end. Other terminals get no title
+// sequence at all, and neither does a standard output that is not a terminal.
+TEST(Terminal, TitleNamesEachScreenWhereTheTerminalHasOne)
+{
+  const char* const ega_pages[] = {"plot page 1 of 2", "plot page 2 of 2: G (red) and F (yellow)"};
+  const char* const hercules_pages[] = {"plot page 1 of 2", "plot page 2 of 2: G (dark) and F (lit)"};
+  const struct {
+    const char* term;
+    const char* adapter;
+    bool titled;
+  } cases[] = {
+      {"xterm-256color", "ega", true}, {"screen", "ega", true},       {"tmux-256color", "ega", true},
+      {"rxvt-unicode", "ega", true},   {"alacritty", "ega", true},    {"foot", "ega", true},
+      {"xterm-kitty", "ega", true},    {"vte-256color", "ega", true}, {"xterm", "hercules", true},
+      {"linux", "ega", false},         {"vt100", "ega", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + ", " + c.adapter);
+    const std::string dir = make_temp_dir();
+    PtyOptions options;
+    options.env = {{"TERM", c.term}, {"LSQLAB_ADAPTER", c.adapter}};
+    PtyRun run = start_on_pty(dir, options);
+    ASSERT_GT(run.pid, 0);
+    type_at_every_wait(&run, dir, "\r");
+    wait_for_end(&run);
+    ASSERT_EQ(exit_code(run), 0) << run.output;
+    const std::string& out = run.output;
+    if (c.titled) {
+      const char* const* pages = std::string(c.adapter) == "hercules" ? hercules_pages : ega_pages;
+      const std::string expected[] = {"\x1b[22;0t" + title("report 1 of 2"), title("report 2 of 2"), title(pages[0]),
+                                      title(pages[1])};
+      size_t at = 0;
+      for (const auto& sequence : expected) {
+        at = out.find(sequence, at);
+        ASSERT_NE(at, std::string::npos) << sequence << " in " << out;
+      }
+      EXPECT_EQ(count_of(out, "\x1b[22;0t"), 1u);
+      EXPECT_EQ(count_of(out, "\x1b]0;"), 4u);
+      const std::string given_back = "\x1b[23;0t";
+      EXPECT_TRUE(out.size() > given_back.size() && out.substr(out.size() - given_back.size()) == given_back)
+          << "not given back at the end";
+    } else {
+      EXPECT_EQ(out.find("\x1b]"), std::string::npos);
+      EXPECT_EQ(out.find("\x1b[22;0t"), std::string::npos);
+      EXPECT_EQ(out.find("\x1b[23;0t"), std::string::npos);
+    }
+    finish(&run);
+    remove_tree(dir);
+  }
+  // Standard output elsewhere: not one escape byte in the reports.
+  RunOptions piped;
+  piped.env = {{"TERM", "xterm"}, {"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", make_temp_dir()}};
+  const RunResult run = run_lsqlab(piped);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  remove_tree(piped.env.back().second);
+}
+
+// The keyboard on a terminal, the reports in a file: each wait says on standard error which
+// screen waits and what a key does, and the file gets the reports byte for byte. A report past
+// the file-size limit ends the run with 3 and its line, the terminal given back.
+TEST(Terminal, HintLineWhenTheReportsGoElsewhere)
+{
+  const char* const words[] = {"report 1 of 2", "report 2 of 2", "plot page 1 of 2",
+                               "plot page 2 of 2: G (red) and F (yellow)"};
+  const std::string expected_report = [] {
+    RunOptions piped;
+    const std::string dir = make_temp_dir();
+    piped.env = {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}};
+    const std::string out = run_lsqlab(piped).out;
+    remove_tree(dir);
+    return out;
+  }();
+  for (const bool limited : {false, true}) {
+    SCOPED_TRACE(limited ? "past ulimit -f" : "a file");
+    const std::string dir = make_temp_dir();
+    RunOptions options;
+    options.env = {{"TERM", "xterm"}, {"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}};
+    options.work_dir = dir;
+    options.on_pty = true;
+    options.args = {"-c", std::string(limited ? "ulimit -f 1 && " : "") + "exec \"$0\" > report.txt", LSQLAB_EXE};
+    PtyRun run = start_process("/bin/sh", options);
+    ASSERT_GT(run.pid, 0);
+    for (int wait = 0; wait < 4; ++wait) {
+      const std::string hint = "lsqlab: " + std::string(words[wait]) + " — any key continues, Ctrl-C quits\r\n";
+      if (!wait_for_key_wait(&run, [&](const std::string& out) { return out.find(hint) != std::string::npos; }))
+        break;  // a lost report ends the run at the first page that cannot be written either
+      EXPECT_EQ(count_of(run.output, "lsqlab: report"), static_cast<size_t>(std::min(wait + 1, 2)));
+      ASSERT_EQ(write(run.master, "\r", 1), 1);
+    }
+    const int status = wait_for_end(&run);
+    ASSERT_TRUE(WIFEXITED(status)) << run.output;
+    if (limited) {
+      EXPECT_EQ(WEXITSTATUS(status), 3);
+      EXPECT_NE(run.output.find("lsqlab: cannot write standard output: File too large\r\n"), std::string::npos)
+          << run.output;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << run.output;
+      EXPECT_EQ(read_file(dir + "/report.txt"), expected_report);
+      EXPECT_EQ(count_of(run.output, "any key continues"), 4u);
+    }
+    expect_settings_restored(run);
+    finish(&run);
+    remove_tree(dir);
+  }
+}
+
+// On one terminal for reports and notes, the pictures' "page written" lines wait until the run
+// has left its screens: none breaks into the table, which stays whole on 80×25 during the page
+// waits; both come out at the end.
+TEST(Terminal, PageNotesWaitUntilTheScreenIsLeft)
+{
+  const std::string dir = make_temp_dir();
+  PtyRun run = start_on_pty(dir);
+  ASSERT_GT(run.pid, 0);
+  for (const auto ready : {at_first_wait, at_table_wait, at_page1_wait, at_page2_wait}) {
+    ASSERT_TRUE(wait_for_key_wait(&run, ready)) << run.output;
+    EXPECT_EQ(run.output.find("page written"), std::string::npos);
+    ASSERT_EQ(write(run.master, "\r", 1), 1);
+  }
+  const size_t table = run.output.rfind("\x1b[H\x1b[2J");
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_EQ(wait_for_end(&run), 0);
+  const std::string notes = "lsqlab: page written to " + dir + "/lsqlab-page1.png\r\n" + "lsqlab: page written to " +
+                            dir + "/lsqlab-page2.png\r\n";
+  const size_t at = run.output.find(notes);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  // The table and everything up to the notes fit 25 rows: its first line never scrolled away.
+  EXPECT_LE(count_of(run.output.substr(table, at - table), "\n"), 24u);
+  finish(&run);
+  remove_tree(dir);
+}
+
+// Up to `columns` characters of a UTF-8 line.
+std::string first_columns(const std::string& line, size_t columns)
+{
+  size_t bytes = 0, seen = 0;
+  while (bytes < line.size() && seen < columns) {
+    ++seen;
+    ++bytes;
+    while (bytes < line.size() && (static_cast<unsigned char>(line[bytes]) & 0xC0) == 0x80)
+      ++bytes;
+  }
+  return line.substr(0, bytes);
+}
+
+// A resize at a wait draws the kept text screen again, cut to the new size: the rows down to
+// the cursor's that fit, each cut to the new width, and the cursor where it was.
+TEST(Terminal, ResizeDrawsTheScreenAgainCutToTheNewSize)
+{
+  const std::string dir = make_temp_dir();
+  PtyRun run = start_on_pty(dir);
+  ASSERT_GT(run.pid, 0);
+  ASSERT_TRUE(wait_for_key_wait(&run, at_first_wait));
+  ASSERT_EQ(write(run.master, "\r", 1), 1);
+  ASSERT_TRUE(wait_for_key_wait(&run, at_table_wait));
+  const size_t clear = run.output.rfind("\x1b[H\x1b[2J");
+  ASSERT_NE(clear, std::string::npos);
+  std::vector<std::string> rows;  // the table's screen as written: rows ended by the pty's \r\n
+  {
+    const std::string screen = run.output.substr(clear + 7, run.output.rfind("\x1b]0;") - clear - 7);
+    size_t from = 0;
+    for (size_t end = screen.find("\r\n"); end != std::string::npos; end = screen.find("\r\n", from)) {
+      rows.push_back(screen.substr(from, end - from));
+      from = end + 2;
+    }
+    rows.push_back(screen.substr(from));  // the cursor's row
+  }
+  ASSERT_LE(rows.size(), 25u);
+  constexpr int ROWS = 12, COLUMNS = 40;
+  const size_t before = run.output.size();
+  const winsize small = {ROWS, COLUMNS, 0, 0};
+  ASSERT_EQ(ioctl(run.master, TIOCSWINSZ, &small), 0);  // SIGWINCH to the program
+  const size_t first = rows.size() > ROWS ? rows.size() - ROWS : 0;
+  std::string expected = "\x1b[2J";
+  for (size_t r = first; r < rows.size(); ++r)
+    expected += "\x1b[" + std::to_string(r - first + 1) + ";1H" + first_columns(rows[r], COLUMNS);
+  expected += "\x1b[" + std::to_string(rows.size() - first) + ";1H";
+  ASSERT_TRUE(wait_for_key_wait(&run, [&](const std::string& out) { return out.size() >= before + expected.size(); }));
+  EXPECT_EQ(run.output.substr(before), expected);
+  ASSERT_EQ(write(run.master, "\x03", 1), 1);
+  const int status = wait_for_end(&run);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+  finish(&run);
+  remove_tree(dir);
 }
 
 }  // namespace

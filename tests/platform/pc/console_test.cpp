@@ -58,4 +58,45 @@ TEST(ConsoleOutput, ClearScreenWritesNothingWhenNotATerminal)
   EXPECT_EQ(captured_stdout([] { clrscr(); }), "");
 }
 
+// The kept text screen follows the output as a terminal shows it: a line feed returns the
+// carriage, tabs stop every 8 columns, a full row wraps at its next character, the screen
+// scrolls past its last row, and clearing empties it.
+TEST(TextScreen, KeepsWhatTheTerminalShows)
+{
+  const auto row = [](int r) {
+    std::string text(text_screen.cells[r], SCREEN_TEXT_COLUMNS);
+    return text.substr(0, text.find('\0'));
+  };
+  captured_stdout([] {
+    clrscr();
+    cputs("ab\tc\rX\n");
+  });
+  EXPECT_EQ(row(0), "Xb");  // the tab passes over cells 2-7 without writing them
+  EXPECT_EQ(text_screen.cells[0][8], 'c');
+  EXPECT_EQ(text_screen.row, 1);
+  EXPECT_EQ(text_screen.column, 0);
+
+  captured_stdout([] {
+    clrscr();
+    cputs(std::string(SCREEN_TEXT_COLUMNS, 'w').c_str());
+  });
+  EXPECT_EQ(text_screen.row, 0) << "a full row wraps only at its next character";
+  captured_stdout([] { cputs("n"); });
+  EXPECT_EQ(row(1), "n");
+
+  captured_stdout([] {
+    clrscr();
+    for (int i = 0; i < SCREEN_TEXT_ROWS + 2; ++i)
+      cprintf("line %d\n", i);
+  });
+  EXPECT_EQ(row(0), "line 3");
+  EXPECT_EQ(row(SCREEN_TEXT_ROWS - 2), "line 26");
+  EXPECT_EQ(row(SCREEN_TEXT_ROWS - 1), "");
+  EXPECT_EQ(text_screen.row, SCREEN_TEXT_ROWS - 1);
+
+  captured_stdout([] { clrscr(); });
+  EXPECT_EQ(row(0), "");
+  EXPECT_EQ(text_screen.row, 0);
+}
+
 }  // namespace
