@@ -8,12 +8,11 @@ file(GLOB LSQLAB_CORE_SOURCES CONFIGURE_DEPENDS
 # The SDL window (loaded at run time) and the picture files: the native build's backends.
 set(LSQLAB_NATIVE_SCREEN_SOURCES
     src/platform/screen/screen_window.cpp src/platform/screen/sdl_api.cpp
-    src/platform/screen/screen_png.cpp src/platform/picture/page_png.cpp
-    src/platform/picture/png_encoder.cpp)
-# The browser canvas with the page's console and keys, and the module's JavaScript glue; the
-# page pictures too, for the run's report (their checksums from picture/portable_checksums).
-set(LSQLAB_BROWSER_SCREEN_SOURCES src/platform/screen/screen_web.cpp src/platform/screen/web_io.cpp
-    src/platform/picture/page_png.cpp src/platform/picture/png_encoder.cpp)
+    src/platform/screen/screen_png.cpp)
+# The browser canvas with the page's console and keys, and the module's JavaScript glue. The
+# page pictures are in both builds: the browser's take their checksums from
+# picture/portable_checksums, which stands in for libdeflate and zlib there.
+set(LSQLAB_BROWSER_SCREEN_SOURCES src/platform/screen/screen_web.cpp src/platform/screen/web_io.cpp)
 set(LSQLAB_WEB_LIBRARY ${PROJECT_SOURCE_DIR}/src/platform/screen/web_library.js)
 set(LSQLAB_WEB_PRE ${PROJECT_SOURCE_DIR}/src/platform/screen/web_pre.js)
 
