@@ -45,5 +45,9 @@ int pictures_wait_key();
 // counts the pages presented, from 1, for the page's words.
 void canvas_open(int16_t hercules);
 void canvas_present(uint32_t page_number);
+// The words of a plot page for the canvas's label (page_summary of app/page_summary.h), set by
+// the browser build's entry point; null: the canvas has no label.
+using PageWords = const char* (*)(int16_t page);
+extern PageWords canvas_page_words;
 int canvas_wait_key();
 void canvas_close();

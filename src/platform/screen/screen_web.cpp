@@ -3,7 +3,6 @@
 // label and its picture in display form for Save picture; the keys of the wait come from the page.
 #include "platform/screen/screen_backend.h"
 
-#include "app/page_summary.h"
 #include "platform/picture/page_png.h"
 #include "platform/picture/visible_page.h"
 #include "platform/screen/web_io.h"
@@ -16,6 +15,8 @@ void lsqlab_web_show_page(const uint32_t* rgba, int width, int height, int page_
                           const uint8_t* png, size_t png_length);
 void lsqlab_web_close_page();  // the console pane in front again
 }
+
+PageWords canvas_page_words = nullptr;
 
 namespace {
 
@@ -45,7 +46,8 @@ void show_page(uint32_t page_number)
   const uint8_t* png = nullptr;
   size_t png_length = 0;
   if (page_number) {
-    summary = page_summary(static_cast<int16_t>(page_number));
+    if (canvas_page_words)
+      summary = canvas_page_words(static_cast<int16_t>(page_number));
     png = encode_page_png(canvas.hercules, PageForm::display, &png_length);
   }
   lsqlab_web_show_page(canvas.pixels, l.width, l.height, static_cast<int>(page_number), summary, png,
