@@ -157,6 +157,9 @@ async function assertWholeRun(adapter, goOn) {
   assert.equal(await untilExit(), 0);
   assert.match(await text('result'), /normally/);
   assert.equal(await page.evaluate('document.body.classList.contains("graphics")'), false, 'text mode again');
+  // The pane was hidden while the pages were up: back in text mode it still shows all 80 columns.
+  const overflow = await page.evaluate('(({ scrollWidth, clientWidth }) => scrollWidth - clientWidth)(document.getElementById("console"))');
+  assert.ok(overflow <= 0, `the pane overflows by ${overflow} px after the plot pages`);
   assert.equal(await disabled('save'), true, 'no page shown after the run');
   assert.equal(await disabled('continue'), true, 'no wait after the run');
   return announced;
