@@ -209,7 +209,9 @@ test('on a phone, by touch alone: taps and Continue run it through as the native
         await page.tap(wait % 2 ? '#terminal' : '#continue');
       });
     }
-    const sizes = await page.evaluate(`[...document.querySelectorAll('button')].map((b) => [b.id, b.offsetWidth, b.offsetHeight])`);
+    // The buttons and the download links the end of the run offers.
+    const sizes = await page.evaluate(`[...document.querySelectorAll('button, #controls a:not([hidden])')].map((b) => [b.id, b.offsetWidth, b.offsetHeight])`);
+    assert.ok(sizes.some(([id]) => id === 'report-html'), 'the HTML report offered at the end');
     for (const [id, width, height] of sizes) assert.ok(width >= 44 && height >= 44, `${id} is ${width}×${height}`);
     for (const wait of [1, 2, 3, 4]) {
       await start('');
