@@ -157,10 +157,12 @@
     const free = innerHeight - main.getBoundingClientRect().top - scrollY - below;
     const height = free >= innerHeight * 0.6 ? free : innerHeight;
 
+    // Measured beside the pane, not in it: the pane has no width while a plot page is up.
     const probe = document.createElement('span');
-    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre;font-size:100px;font-family:inherit';
+    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre;font-size:100px';
+    probe.style.fontFamily = getComputedStyle(pane).fontFamily;
     probe.textContent = '0'.repeat(80);
-    pane.append(probe);
+    document.body.append(probe);
     const perPixel = probe.getBoundingClientRect().width / 100;
     probe.remove();
     const size = Math.min(width / perPixel, height / (25 * 1.2));

@@ -157,6 +157,9 @@ async function assertWholeRun(adapter, goOn) {
   assert.equal(await untilExit(), 0);
   assert.match(await text('result'), /normally/);
   assert.equal(await page.evaluate('document.body.classList.contains("graphics")'), false, 'text mode again');
+  // The pane was hidden while the pages were up: back in text mode it still shows all 80 columns.
+  const overflow = await page.evaluate('(({ scrollWidth, clientWidth }) => scrollWidth - clientWidth)(document.getElementById("console"))');
+  assert.ok(overflow <= 0, `the pane overflows by ${overflow} px after the plot pages`);
   assert.equal(await disabled('save'), true, 'no page shown after the run');
   assert.equal(await disabled('continue'), true, 'no wait after the run');
   return announced;
@@ -206,7 +209,9 @@ test('on a phone, by touch alone: taps and Continue run it through as the native
         await page.tap(wait % 2 ? '#terminal' : '#continue');
       });
     }
-    const sizes = await page.evaluate(`[...document.querySelectorAll('button')].map((b) => [b.id, b.offsetWidth, b.offsetHeight])`);
+    // The buttons and the download links the end of the run offers.
+    const sizes = await page.evaluate(`[...document.querySelectorAll('button, #controls a:not([hidden])')].map((b) => [b.id, b.offsetWidth, b.offsetHeight])`);
+    assert.ok(sizes.some(([id]) => id === 'report-html'), 'the HTML report offered at the end');
     for (const [id, width, height] of sizes) assert.ok(width >= 44 && height >= 44, `${id} is ${width}×${height}`);
     for (const wait of [1, 2, 3, 4]) {
       await start('');

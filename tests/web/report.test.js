@@ -93,3 +93,8 @@ test('the native report prints on at most three sheets of A4 and of Letter, the 
     assert.ok(/Plot page 1 of 2/.test(sheets[1]) && /Plot page 2 of 2/.test(sheets[2]), `${paper} sheets`);
   }
 });
+
+test('no uncaught exception and no console error in the report runs', (t) => {
+  if (skipReason) return t.skip(skipReason);
+  assert.deepEqual(page.problems, []);
+});
