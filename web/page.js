@@ -146,6 +146,9 @@
     document.body.dataset.multiple = wide + 'x' + high;
   }
 
+  // The layout of style.css for a phone held sideways: the controls beside the screen.
+  const SIDEWAYS_PHONE = '(orientation: landscape) and (max-height: 540px)';
+
   // The pane's font size from the width it has (measured in its own font), so that all 80
   // columns show; the canvas 4:3 across the width, or the height where that is shorter. The
   // height is what is left below the header when that is most of the view, else the view's.
@@ -153,7 +156,8 @@
     const pane = $('console');
     const main = $('terminal');
     const width = main.clientWidth;
-    const below = $('result').offsetHeight + 8;
+    const beside = matchMedia(SIDEWAYS_PHONE).matches;  // the result line is beside the screen then
+    const below = beside ? 8 : $('result').offsetHeight + 8;
     const free = innerHeight - main.getBoundingClientRect().top - scrollY - below;
     const height = free >= innerHeight * 0.6 ? free : innerHeight;
 

@@ -274,7 +274,7 @@ test('fits every screen: no sideways scroll, all 80 columns, the canvas 4:3 with
       scrollWidth: document.documentElement.scrollWidth, viewport: innerWidth, viewportHeight: innerHeight,
       paneOverflow: pane.scrollWidth - pane.clientWidth, paneRight: pane.getBoundingClientRect().right,
       paneRows: Math.round(pane.clientHeight / parseFloat(getComputedStyle(pane).lineHeight)),
-      canvas: { left: canvas.left, right: canvas.right, width: canvas.width, height: canvas.height },
+      canvas: { left: canvas.left, right: canvas.right, bottom: canvas.bottom, width: canvas.width, height: canvas.height },
       mainWidth: main.width, mainTop: main.top, statusBottom: status.bottom,
     };
   })()`);
@@ -299,6 +299,8 @@ test('fits every screen: no sideways scroll, all 80 columns, the canvas 4:3 with
             assert.ok(m.canvas.left >= 0 && m.canvas.right <= m.viewport && m.canvas.height <= m.viewportHeight, `${label}: ${JSON.stringify(m.canvas)}`);
             if (size.width < size.height) assert.ok(m.canvas.width >= m.mainWidth - 1, `${label}: not the width`);
             else assert.ok(m.canvas.width >= m.mainWidth - 1 || m.canvas.height >= m.viewportHeight * 0.6, `${label}: neither the width nor the height`);
+            // A phone held sideways shows the whole page at once, the controls beside it.
+            if (size.touch && size.width > size.height) assert.ok(m.canvas.bottom <= m.viewportHeight, `${label}: the page is not whole in the first view`);
           }
         }
         await page.emulate(null);
