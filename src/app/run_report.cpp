@@ -178,8 +178,11 @@ bool put_page(int16_t number)
   put_escaped(words);
   put("\">\n<figcaption>");
   put_escaped(words);
+  // The words name the screen's colours; on paper they read differently.
   if (page_capture.form == PageForm::print && !page.hercules)
     put(" In the print colours the screen's black is the white paper, its white black ink and its yellow olive.");
+  else if (page_capture.form == PageForm::print)
+    put(" In the print colours the screen's lit pixels are black ink and its dark ones the white paper.");
   put("</figcaption>\n</figure>\n</section>\n");
   return true;
 }

@@ -1,6 +1,6 @@
 // The run's HTML report in Chromium: the page's "Save report" gives the native program's file
-// but for the date, and the native file printed to PDF keeps to three A4 or Letter sheets
-// with the coefficient line in its text (pdfinfo, pdftotext of poppler-utils).
+// but for the date, and the native file of either adapter printed to PDF keeps to three A4 or
+// Letter sheets with the coefficient line in its text (pdfinfo, pdftotext of poppler-utils).
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -73,26 +73,28 @@ for (const adapter of ['ega', 'hercules']) {
   });
 }
 
-test('the native report prints on at most three sheets of A4 and of Letter, the coefficients in its text', async (t) => {
-  if (skipReason) return t.skip(skipReason);
-  const report = nativeReport('ega');
-  await page.open('file://' + report);
-  for (const [paper, width, height] of [['A4', 8.27, 11.69], ['Letter', 8.5, 11]]) {
-    const pdf = path.join(scratch, `report-${paper}.pdf`);
-    fs.writeFileSync(pdf, await page.printToPdf({ paperWidth: width, paperHeight: height, printBackground: true }));
-    const info = spawnSync('pdfinfo', [pdf], { encoding: 'utf8' });
-    assert.equal(info.status, 0, info.stderr);
-    const pages = Number(/^Pages:\s+(\d+)/m.exec(info.stdout)[1]);
-    assert.ok(pages >= 1 && pages <= 3, `${paper}: ${pages} pages`);
-    const text = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
-    assert.equal(text.status, 0, text.stderr);
-    assert.match(text.stdout, /^C:\s+-0\.1162\s+0\.2797$/m, paper);
-    assert.match(text.stdout, /Статистическое среднеквадратичное отклонение:\s+0\.0031/, paper);
-    // Each plot page on a sheet of its own, after the reports' sheet.
-    const sheets = text.stdout.split('\f');
-    assert.ok(/Plot page 1 of 2/.test(sheets[1]) && /Plot page 2 of 2/.test(sheets[2]), `${paper} sheets`);
-  }
-});
+for (const adapter of ['ega', 'hercules']) {
+  test(`${adapter}: the native report prints on at most three sheets of A4 and of Letter, the coefficients in its text`, async (t) => {
+    if (skipReason) return t.skip(skipReason);
+    const report = nativeReport(adapter);
+    await page.open('file://' + report);
+    for (const [paper, width, height] of [['A4', 8.27, 11.69], ['Letter', 8.5, 11]]) {
+      const pdf = path.join(scratch, `report-${adapter}-${paper}.pdf`);
+      fs.writeFileSync(pdf, await page.printToPdf({ paperWidth: width, paperHeight: height, printBackground: true }));
+      const info = spawnSync('pdfinfo', [pdf], { encoding: 'utf8' });
+      assert.equal(info.status, 0, info.stderr);
+      const pages = Number(/^Pages:\s+(\d+)/m.exec(info.stdout)[1]);
+      assert.ok(pages >= 1 && pages <= 3, `${paper}: ${pages} pages`);
+      const text = spawnSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+      assert.equal(text.status, 0, text.stderr);
+      assert.match(text.stdout, /^C:\s+-0\.1162\s+0\.2797$/m, paper);
+      assert.match(text.stdout, /Статистическое среднеквадратичное отклонение:\s+0\.0031/, paper);
+      // Each plot page on a sheet of its own, after the reports' sheet.
+      const sheets = text.stdout.split('\f');
+      assert.ok(/Plot page 1 of 2/.test(sheets[1]) && /Plot page 2 of 2/.test(sheets[2]), `${paper} sheets`);
+    }
+  });
+}
 
 test('no uncaught exception and no console error in the report runs', (t) => {
   if (skipReason) return t.skip(skipReason);

@@ -164,6 +164,9 @@ TEST(RunReport, HoldsBothReportsAndBothPagesInTheReportsForm)
       EXPECT_NE(alts[page].find(COEFFICIENTS), std::string::npos) << alts[page];
       EXPECT_NE(alts[page].find("x from 0 to 10"), std::string::npos) << alts[page];
       EXPECT_EQ(captions[page].find(alts[page]), 0u) << captions[page];
+      // Printed, the caption says what the screen's colours became on paper.
+      const bool print = std::string(c.expected) == "print";
+      EXPECT_EQ(captions[page].find(" In the print colours") != std::string::npos, print) << captions[page];
     }
     EXPECT_NE(html.find("<footer>\n<p>Made by lsqlab " LSQLAB_PROJECT_VERSION), std::string::npos);
     EXPECT_EQ(pieces(html, "<time datetime=\"", "\"").size(), 1u);
