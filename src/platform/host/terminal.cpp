@@ -24,13 +24,16 @@ constexpr char TITLE_SAVE[] = "\x1b[22;0t";     // pushes the icon and window ti
 constexpr char TITLE_RESTORE[] = "\x1b[23;0t";  // pops them again
 
 struct TerminalState {
-  int16_t is_terminal = 0;                  // 1 when standard input is a terminal
-  termios saved{};                          // its settings before the first wait
-  termios raw{};                            // the settings of a wait, put back after a stop
-  volatile sig_atomic_t raw_active = 0;     // 1 while a wait holds the terminal in raw mode
-  volatile sig_atomic_t continues = 0;      // continue signals received so far
-  volatile sig_atomic_t redraw_due = 0;     // 1 after a continue or a resize, until drawn
-  volatile sig_atomic_t title_saved = 0;    // 1 once the earlier title was pushed
+  int16_t is_terminal = 0;                // 1 when standard input is a terminal
+  termios saved{};                        // its settings before the first wait
+  termios raw{};                          // the settings of a wait, put back after a stop
+  volatile sig_atomic_t raw_active = 0;   // 1 while a wait holds the terminal in raw mode
+  volatile sig_atomic_t continues = 0;    // continue signals received so far
+  volatile sig_atomic_t redraw_due = 0;   // 1 after a continue or a resize, until drawn
+  volatile sig_atomic_t title_saved = 0;  // 1 once the earlier title was pushed
+  volatile sig_atomic_t title_due = 0;    // 1 after a stop gave the title back, until set again
+  char title[256] = {};                   // the sequence of the title last set
+  size_t title_length = 0;
   sigset_t handled{};                       // the signals with a handler here, but SIGTTOU
   int16_t stop_handled = 0;                 // 1 when SIGTSTP has the stop handler (not ignored)
   int16_t input_ended = 0;                  // 1 once standard input has reported its end
@@ -252,8 +255,13 @@ void on_stop_signal(int signal_number)
 {
   const int saved_errno = errno;
   const sig_atomic_t continues_before = terminal.continues;
-  if (terminal.raw_active && group_can_stop())
+  if (terminal.raw_active && group_can_stop()) {
     tcsetattr(0, TCSANOW, &terminal.saved);
+    if (terminal.title_saved) {  // the shell's title while stopped; the wait sets ours again
+      restore_title();
+      terminal.title_due = 1;
+    }
+  }
   raise_with_default_action(signal_number);
   install_handler(signal_number, on_stop_signal, true);
   if (terminal.raw_active && terminal.continues == continues_before)
@@ -269,6 +277,12 @@ void on_continue_signal(int)
   const int saved_errno = errno;
   terminal.continues = terminal.continues + 1;
   terminal.redraw_due = 1;
+  if (terminal.title_due) {  // the title a stop gave back
+    terminal.title_due = 0;
+    terminal.title_saved = 1;
+    write_all(1, TITLE_SAVE, sizeof TITLE_SAVE - 1);
+    write_all(1, terminal.title, terminal.title_length);
+  }
   if (terminal.raw_active)
     tcsetattr(0, TCSANOW, &terminal.raw);
   errno = saved_errno;
@@ -415,12 +429,16 @@ void terminal_set_title(const char* words)
 {
   if (!terminal_has_title())
     return;
-  char title[256];
-  const int length = std::snprintf(title, sizeof title, "%s\x1b]0;lsqlab — %s — any key continues, Ctrl-C quits\x07",
-                                   terminal.title_saved ? "" : TITLE_SAVE, words);
+  char title[sizeof terminal.title];
+  const int length =
+      std::snprintf(title, sizeof title, "\x1b]0;lsqlab — %s — any key continues, Ctrl-C quits\x07", words);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof title)
     return;
+  if (!terminal.title_saved)
+    write_all(1, TITLE_SAVE, sizeof TITLE_SAVE - 1);
   terminal.title_saved = 1;
+  std::memcpy(terminal.title, title, static_cast<size_t>(length));
+  terminal.title_length = static_cast<size_t>(length);
   write_all(1, title, static_cast<size_t>(length));
 }
 

@@ -55,8 +55,9 @@ bool keyboard_input_ended();
 bool terminal_has_title();
 
 // Sets the terminal's title to "lsqlab — <words> — any key continues, Ctrl-C quits", saving
-// the earlier title first (once); it comes back at exit and on a fatal signal. Nothing when
-// terminal_has_title is false.
+// the earlier title first (once); it comes back at exit, on a fatal signal and while a stop
+// at a wait lasts, after which the continue sets it again. Nothing when terminal_has_title
+// is false.
 void terminal_set_title(const char* words);
 
 // A line for standard error (without its line end). Held back while standard error and

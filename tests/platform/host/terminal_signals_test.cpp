@@ -99,7 +99,8 @@ TEST(TerminalSignals, StopGivesTheTerminalBackAndContinueTakesRawModeAgain)
 }  // namespace
 
 // Ctrl-Z at a wait stops the process group where job control can stop it: the shell gets its
-// terminal as it was, and after the continue the wait is raw again with the screen drawn anew.
+// terminal and its title as they were, and after the continue the wait is raw again with its
+// title set again and the screen drawn anew.
 // Where no stop can happen (SIGTSTP ignored, or an orphaned group: the program leads the
 // pty's session itself) it stays the key it always was, and the run goes on to the next page.
 TEST(TerminalSignals, CtrlZStopsWhereJobControlCan)
@@ -131,12 +132,15 @@ TEST(TerminalSignals, CtrlZStopsWhereJobControlCan)
     ASSERT_TRUE(wait_for_key_wait(&run, at_first_wait));
     ASSERT_EQ(write(run.master, "\r", 1), 1);
     ASSERT_TRUE(wait_for_key_wait(&run, at_table_wait)) << run.output;
+    const size_t before_stop = run.output.size();
     ASSERT_EQ(write(run.master, "\x1a", 1), 1);
     if (c.stops) {
       int status = wait_for_state_change(&run);
       ASSERT_TRUE(status != -1 && WIFSTOPPED(status)) << status;
       EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
       expect_settings_restored(run);
+      ASSERT_TRUE(wait_for_text(&run, "\x1b[23;0t", before_stop)) << "the earlier title is not given back";
+      EXPECT_EQ(run.output.substr(before_stop), "\x1b[23;0t");
       const size_t before_continue = run.output.size();
       kill(-run.pid, SIGCONT);  // to the job's group, as fg does
       status = wait_for_state_change(&run);
@@ -145,7 +149,8 @@ TEST(TerminalSignals, CtrlZStopsWhereJobControlCan)
       const auto redrawn = [before_continue](const std::string& out) {
         const size_t clear = out.find("\x1b[2J\x1b[1;1H", before_continue);
         return clear != std::string::npos && out.find("Результаты аппроксимации", clear) != std::string::npos &&
-               out.find("10.0", clear) != std::string::npos;
+               out.find("10.0", clear) != std::string::npos &&
+               out.find("\x1b[22;0t\x1b]0;lsqlab — report 2 of 2 — ", before_continue) != std::string::npos;
       };
       ASSERT_TRUE(wait_for_key_wait(&run, redrawn)) << run.output.substr(before_continue);
       EXPECT_EQ(run.output.find("plot page 1", before_continue), std::string::npos) << "the wait did not go on";
