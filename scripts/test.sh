@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds lsqlab and its tests with warnings as errors and runs
-# every test. With --sanitize the build goes to build-asan with AddressSanitizer and UBSan.
+# every test in a TMPDIR of its own, which the tests must leave empty. With --sanitize the
+# build goes to build-asan with AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
@@ -13,4 +14,12 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+# The tests run with a TMPDIR of their own, which they must leave empty.
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+TMPDIR="$tmp" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+if [ -n "$(ls -A "$tmp")" ]; then
+  echo "the tests left these in TMPDIR:" >&2
+  ls -A "$tmp" >&2
+  exit 1
+fi

@@ -296,8 +296,9 @@ TEST(Install, PackageIsLintianClean)
   if (!have_program("/usr/bin/lintian"))
     GTEST_SKIP() << "lintian is not installed";
   const std::string as_root = getuid() == 0 ? "--allow-root " : "";
-  const RunResult lintian =
-      shell("lintian " + as_root + "--fail-on error,warning --display-level '>=warning' '" + deb + "'");
+  // lintian leaves a scratch file in TMPDIR: here it goes with the test's folder.
+  const RunResult lintian = shell("TMPDIR='" + dir + "' lintian " + as_root +
+                                  "--fail-on error,warning --display-level '>=warning' '" + deb + "'");
   EXPECT_EQ(lintian.exit_code, 0);
   EXPECT_EQ(lintian.out + lintian.err, "");
 }
