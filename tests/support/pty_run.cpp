@@ -90,6 +90,11 @@ void finish(PtyRun* run)
 }
 
 bool at_first_wait(const std::string&) { return true; }
+std::function<bool(const std::string&)> at_titled_wait(const std::string& words)
+{
+  const std::string title = "\x1b]0;lsqlab \u2014 " + words + " \u2014 any key continues, Ctrl-C quits\a";
+  return [title](const std::string& out) { return out.find(title) != std::string::npos; };
+}
 bool at_table_wait(const std::string& out)
 {
   const size_t header = out.find("G(x)");

@@ -48,6 +48,10 @@ bool at_table_wait(const std::string& out);
 bool at_page1_wait(const std::string& out);
 bool at_page2_wait(const std::string& out);
 
+// A wait on a titled terminal (TERM=xterm) once the title naming words has come through: raw
+// mode can be seen before the bytes written ahead of it have been read from the terminal.
+std::function<bool(const std::string&)> at_titled_wait(const std::string& words);
+
 // The wait of plot page `page` told apart on any terminal, titled or not: its picture in dir,
 // written before the wait.
 std::function<bool(const std::string&)> at_page_written(const std::string& dir, int page);

@@ -131,7 +131,7 @@ TEST(TerminalSignals, CtrlZStopsWhereJobControlCan)
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(wait_for_key_wait(&run, at_first_wait));
     ASSERT_EQ(write(run.master, "\r", 1), 1);
-    ASSERT_TRUE(wait_for_key_wait(&run, at_table_wait)) << run.output;
+    ASSERT_TRUE(wait_for_key_wait(&run, at_titled_wait("report 2 of 2"))) << run.output;
     const size_t before_stop = run.output.size();
     ASSERT_EQ(write(run.master, "\x1a", 1), 1);
     if (c.stops) {

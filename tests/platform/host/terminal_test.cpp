@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 namespace {
 
 struct Step {
-  bool (*ready)(const std::string&);
+  std::function<bool(const std::string&)> ready;
   std::string keys;
 };
 
@@ -29,7 +30,7 @@ struct Script {
 TEST(Terminal, KeysAtTheWaitsAndSettingsRestored)
 {
   const Script scripts[] = {
-      {"Ctrl-C at the first wait", {{at_first_wait, "\x03"}}, 5},
+      {"Ctrl-C at the first wait", {{at_titled_wait("report 1 of 2"), "\x03"}}, 5},
       {"arrow, letter, Enter and F1 run to the end",
        {{at_first_wait, "\x1b[A"}, {at_table_wait, "~"}, {at_page1_wait, "\r"}, {at_page2_wait, "\x1bOP"}},
        0},
