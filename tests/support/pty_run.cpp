@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 PtyRun start_on_pty(const std::string& dir, const PtyOptions& options)
 {
@@ -59,6 +61,29 @@ bool wait_for_signal_taken(PtyRun* run, int signal_number)
     const size_t state = stat.rfind(") ");
     return !status.empty() && !((status_mask(status, "SigPnd:") | status_mask(status, "ShdPnd:")) & bit) &&
            state != std::string::npos && stat[state + 2] == 'S';
+  });
+}
+
+bool wait_for_group_stopped(PtyRun* run)
+{
+  const pid_t group = getpgid(run->pid);
+  return wait_until(run, [group](const Process&) {
+    int members = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string stat = read_file(entry.path().string() + "/stat");
+      const size_t end = stat.rfind(") ");
+      if (end == std::string::npos)
+        continue;
+      char state = 0;
+      int parent = 0, process_group = 0;
+      if (std::sscanf(stat.c_str() + end + 2, "%c %d %d", &state, &parent, &process_group) != 3 ||
+          process_group != group)
+        continue;
+      if (state != 'T')
+        return false;
+      ++members;
+    }
+    return members > 0;
   });
 }
 

@@ -32,6 +32,10 @@ bool wait_for_key_wait(PtyRun* run, const std::function<bool(const std::string&)
 // sleeps again, in its wait; false when it ended first.
 bool wait_for_signal_taken(PtyRun* run, int signal_number);
 
+// Waits until every process of the program's group is stopped, as a shell finds a job it
+// continues by hand (a wrapper script may stop before the program under it); false on timeout.
+bool wait_for_group_stopped(PtyRun* run);
+
 // The raw exit status once the program has ended, reading its output meanwhile; a failure
 // when it had to be killed.
 int wait_for_end(PtyRun* run);

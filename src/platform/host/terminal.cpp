@@ -251,17 +251,23 @@ bool group_can_stop()
 // raise, and once continued the handler is ours again (the continue signal restores raw mode).
 // Where the group cannot stop, the terminal is not given away; a stop the kernel discarded
 // all the same (no continue came) takes raw mode back at once.
+// The terminal's settings and title as the shell had them, for a stop at a wait; the
+// continue sets ours again.
+void give_terminal_for_stop()
+{
+  tcsetattr(0, TCSANOW, &terminal.saved);
+  if (terminal.title_saved) {
+    restore_title();
+    terminal.title_due = 1;
+  }
+}
+
 void on_stop_signal(int signal_number)
 {
   const int saved_errno = errno;
   const sig_atomic_t continues_before = terminal.continues;
-  if (terminal.raw_active && group_can_stop()) {
-    tcsetattr(0, TCSANOW, &terminal.saved);
-    if (terminal.title_saved) {  // the shell's title while stopped; the wait sets ours again
-      restore_title();
-      terminal.title_due = 1;
-    }
-  }
+  if (terminal.raw_active && group_can_stop())
+    give_terminal_for_stop();
   raise_with_default_action(signal_number);
   install_handler(signal_number, on_stop_signal, true);
   if (terminal.raw_active && terminal.continues == continues_before)
@@ -335,6 +341,9 @@ bool suspended_by_key()
   if (!terminal.stop_handled || !terminal.raw_active || !group_can_stop())
     return false;
   const sig_atomic_t continues_before = terminal.continues;
+  // Given back before the signal reaches any member of the group, so that nobody (a shell
+  // waiting on a wrapper script) sees the job stopped with the terminal still raw.
+  give_terminal_for_stop();
   kill(0, SIGTSTP);  // our own handler runs before kill returns: the stop happens there
   return terminal.continues != continues_before;
 }

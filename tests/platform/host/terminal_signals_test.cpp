@@ -141,6 +141,7 @@ TEST(TerminalSignals, CtrlZStopsWhereJobControlCan)
       expect_settings_restored(run);
       ASSERT_TRUE(wait_for_text(&run, "\x1b[23;0t", before_stop)) << "the earlier title is not given back";
       EXPECT_EQ(run.output.substr(before_stop), "\x1b[23;0t");
+      ASSERT_TRUE(wait_for_group_stopped(&run));
       const size_t before_continue = run.output.size();
       kill(-run.pid, SIGCONT);  // to the job's group, as fg does
       status = wait_for_state_change(&run);
