@@ -434,13 +434,12 @@ bool terminal_has_title()
   return false;
 }
 
-void terminal_set_title(const char* words)
+void terminal_set_title(const char* text)
 {
   if (!terminal_has_title())
     return;
   char title[sizeof terminal.title];
-  const int length =
-      std::snprintf(title, sizeof title, "\x1b]0;lsqlab — %s — any key continues, Ctrl-C quits\x07", words);
+  const int length = std::snprintf(title, sizeof title, "\x1b]0;%s\x07", text);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof title)
     return;
   if (!terminal.title_saved)

@@ -54,11 +54,10 @@ bool keyboard_input_ended();
 // True when standard output is a terminal whose TERM names a family that shows a title.
 bool terminal_has_title();
 
-// Sets the terminal's title to "lsqlab — <words> — any key continues, Ctrl-C quits", saving
-// the earlier title first (once); it comes back at exit, on a fatal signal and while a stop
-// at a wait lasts, after which the continue sets it again. Nothing when terminal_has_title
-// is false.
-void terminal_set_title(const char* words);
+// Sets the terminal's title, saving the earlier title first (once); it comes back at exit,
+// on a fatal signal and while a stop at a wait lasts, after which the continue sets it again.
+// Nothing when terminal_has_title is false.
+void terminal_set_title(const char* title);
 
 // A line for standard error (without its line end). Held back while standard error and
 // standard output are the same terminal, where it would land in the middle of the screen;

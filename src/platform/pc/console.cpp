@@ -123,9 +123,11 @@ void announce_wait(int16_t screen)
   const char* words = screen_words(screen, platform_settings.hercules);
   if (!*words)
     return;
-  if (terminal_has_title())
-    terminal_set_title(words);
-  else if (!isatty(1) && isatty(0))
+  if (terminal_has_title()) {
+    char title[160];
+    screen_title(words, "\u2014", title, sizeof title);
+    terminal_set_title(title);
+  } else if (!isatty(1) && isatty(0))
     std::fprintf(stderr, "lsqlab: %s — a key goes on, Ctrl-C quits\n", words);
 }
 

@@ -172,11 +172,10 @@ void set_title(uint32_t page_number)
   else
     std::snprintf(words, sizeof words, "plot page %u", page_number);
   char title[160];
-  const char* dash = x11 ? "-" : "\u2014";
-  std::snprintf(title, sizeof title, "lsqlab %s %s %s any key continues, Ctrl-C quits", dash, words, dash);
+  screen_title(words, x11 ? "-" : "\u2014", title, sizeof title);
   sdl.SetWindowTitle(win.window, title);
   if (x11) {
-    std::snprintf(title, sizeof title, "lsqlab \u2014 %s \u2014 any key continues, Ctrl-C quits", words);
+    screen_title(words, "\u2014", title, sizeof title);
     set_x11_utf8_title(title);
   }
 }

@@ -1,6 +1,8 @@
 // The screens' words. On Hercules the curve G (colour 12) draws dark and F (colour 14) lit.
 #include "platform/screen/screen_words.h"
 
+#include <cstdio>
+
 namespace {
 
 // clang-format off
@@ -25,4 +27,9 @@ const char* screen_words(int16_t screen, int16_t hercules)
   if (screen < 1 || screen > SCREEN_COUNT)
     return "";
   return (hercules ? HERCULES_WORDS : EGA_WORDS)[screen - 1];
+}
+
+void screen_title(const char* words, const char* dash, char* out, std::size_t size)
+{
+  std::snprintf(out, size, "lsqlab %s %s %s any key continues, Ctrl-C quits", dash, words, dash);
 }

@@ -3,6 +3,7 @@
 // curves by the colours they show on the adapter.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int16_t SCREEN_COUNT = 4;  // the two reports, then the two plot pages
@@ -10,3 +11,8 @@ constexpr int16_t SCREEN_COUNT = 4;  // the two reports, then the two plot pages
 // The words for screen 1 … SCREEN_COUNT ("report 1 of 2", …, "plot page 2 of 2: G (red) and
 // F (yellow)"); hercules non-zero gives the Hercules screen's words. "" for any other number.
 const char* screen_words(int16_t screen, int16_t hercules);
+
+// The title of a wait on that screen into out (size bytes): "lsqlab — <words> — any key
+// continues, Ctrl-C quits", with dash between its parts (an ASCII "-" where a title must be
+// legible in the C locale).
+void screen_title(const char* words, const char* dash, char* out, std::size_t size);
