@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -106,6 +107,15 @@ void expect_settings_restored(const PtyRun& run)
   EXPECT_EQ(std::memcmp(after.c_cc, run.before.c_cc, sizeof after.c_cc), 0);
   EXPECT_EQ(cfgetispeed(&after), cfgetispeed(&run.before));
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&run.before));
+}
+
+void expect_ctrl_c_ends_with_five(PtyRun* run)
+{
+  ASSERT_EQ(write(run->master, "\x03", 1), 1);
+  const int status = wait_for_end(run);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status)) << run->output;
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+  expect_settings_restored(*run);
 }
 
 void finish(PtyRun* run)

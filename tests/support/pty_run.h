@@ -43,6 +43,10 @@ int wait_for_end(PtyRun* run);
 // Every setting of the slave as it was before the program started.
 void expect_settings_restored(const PtyRun& run);
 
+// Ctrl-C typed at the wait the run is in: still the key that ends the run with code 5 (not
+// SIGINT), and the terminal is given back as it was.
+void expect_ctrl_c_ends_with_five(PtyRun* run);
+
 void finish(PtyRun* run);
 
 // The four waits of a run, told apart by what was written before each: the table for the

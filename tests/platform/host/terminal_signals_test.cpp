@@ -49,11 +49,7 @@ TEST(TerminalSignals, SignalIgnoredByTheParentStaysIgnored)
     ASSERT_GT(run.pid, 0);
     ASSERT_TRUE(wait_for_key_wait(&run, at_first_wait));
     kill(run.pid, signal_number);  // discarded at once, before kill returns
-    ASSERT_EQ(write(run.master, "\x03", 1), 1);
-    const int status = wait_for_end(&run);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
-    expect_settings_restored(run);
+    ASSERT_NO_FATAL_FAILURE(expect_ctrl_c_ends_with_five(&run));
     finish(&run);
     remove_tree(dir);
   }
@@ -86,11 +82,7 @@ TEST(TerminalSignals, StopGivesTheTerminalBackAndContinueTakesRawModeAgain)
     ASSERT_EQ(write(run.master, "~", 1), 1);
     ASSERT_TRUE(wait_for_key_wait(&run, at_page1_wait)) << run.output;
     EXPECT_EQ(run.output.find('~', written), std::string::npos) << "the key was echoed";
-    ASSERT_EQ(write(run.master, "\x03", 1), 1);  // Ctrl-C is still a key, not SIGINT
-    status = wait_for_end(&run);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
-    expect_settings_restored(run);
+    ASSERT_NO_FATAL_FAILURE(expect_ctrl_c_ends_with_five(&run));
     finish(&run);
     remove_tree(dir);
   }
@@ -158,11 +150,7 @@ TEST(TerminalSignals, CtrlZStopsWhereJobControlCan)
       ASSERT_EQ(write(run.master, "\r", 1), 1);
     }
     ASSERT_TRUE(wait_for_key_wait(&run, at_page1_wait)) << run.output;
-    ASSERT_EQ(write(run.master, "\x03", 1), 1);
-    const int status = wait_for_end(&run);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
-    expect_settings_restored(run);
+    ASSERT_NO_FATAL_FAILURE(expect_ctrl_c_ends_with_five(&run));
     finish(&run);
     remove_tree(dir);
   }
@@ -181,11 +169,7 @@ TEST(TerminalSignals, StopThatCannotStopKeepsTheWaitRaw)
     kill(run.pid, signal_number);
     ASSERT_TRUE(wait_for_signal_taken(&run, signal_number));
     EXPECT_TRUE(in_raw_mode(run));
-    ASSERT_EQ(write(run.master, "\x03", 1), 1);
-    const int status = wait_for_end(&run);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
-    expect_settings_restored(run);
+    ASSERT_NO_FATAL_FAILURE(expect_ctrl_c_ends_with_five(&run));
     finish(&run);
     remove_tree(dir);
   }

@@ -302,10 +302,7 @@ TEST(Terminal, ResizeDrawsTheScreenAgainCutToTheNewSize)
   expected += "\x1b[" + std::to_string(rows.size() - first) + ";1H";
   ASSERT_TRUE(wait_for_key_wait(&run, [&](const std::string& out) { return out.size() >= before + expected.size(); }));
   EXPECT_EQ(run.output.substr(before), expected);
-  ASSERT_EQ(write(run.master, "\x03", 1), 1);
-  const int status = wait_for_end(&run);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 5);
+  ASSERT_NO_FATAL_FAILURE(expect_ctrl_c_ends_with_five(&run));
   finish(&run);
   remove_tree(dir);
 }
