@@ -78,12 +78,12 @@ void BM_page_png(benchmark::State& state, int16_t hercules, int16_t display)
   const Series& series = program_series();
   bench_open_graphics(hercules);
   draw_page(series.g, series.f);
-  const int16_t form_before = platform_settings.png_display;
-  platform_settings.png_display = display;
+  const PageForm form_before = platform_settings.png_form;
+  platform_settings.png_form = display ? PageForm::display : PageForm::raw;
   for (auto _ : state)
     if (write_page_png(platform_settings.png_dir, "lsqlab-bench.png", hercules) != 0)
       state.SkipWithError("the page could not be written");
-  platform_settings.png_display = form_before;
+  platform_settings.png_form = form_before;
   state.SetLabel(std::string(hercules ? "hercules" : "ega") + (display ? " display" : " raw"));
 }
 

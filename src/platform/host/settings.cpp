@@ -90,10 +90,10 @@ void read_choices()
     platform_settings.screen = screens[screen];
   // Pictures in the screen's shape (blocks of whole pixels), the frame buffer as it is, or
   // the screen's shape in the colours for paper.
+  static constexpr PageForm forms[] = {PageForm::raw, PageForm::display, PageForm::print};
   if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display", "print"}, "display, raw or print");
       form >= 0) {
-    platform_settings.png_display = form == 0 ? 0 : 1;
-    platform_settings.png_print = form == 2 ? 1 : 0;
+    platform_settings.png_form = forms[form];
     platform_settings.png_form_named = 1;
   }
   // How the window brings the page to its frame.

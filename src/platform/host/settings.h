@@ -10,6 +10,10 @@
 
 enum class ScreenKind : int16_t { automatic, window, png };
 
+// The form of a page's picture: the frame buffer as it is, the screen's shape (blocks of
+// whole pixels), or the screen's shape in the print palette.
+enum class PageForm : int16_t { raw, display, print };
+
 // How the window scales the page: sharp (whole multiple, then linear to the frame) or nearest.
 enum class Scaling : int16_t { sharp, nearest };
 
@@ -17,8 +21,7 @@ struct PlatformSettings {
   int16_t hercules = 0;                       // LSQLAB_ADAPTER: 0 ega (default), 1 hercules
   ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window or png
   const char* png_dir = ".";                  // LSQLAB_PNG_DIR: where png mode writes the pages
-  int16_t png_display = 1;                    // LSQLAB_PNG_FORM: 1 display (default) or print, 0 raw
-  int16_t png_print = 0;                      // 1 when LSQLAB_PNG_FORM is print: display shape, print palette
+  PageForm png_form = PageForm::display;      // LSQLAB_PNG_FORM: display (default), raw or print
   int16_t png_form_named = 0;                 // 1 when LSQLAB_PNG_FORM is set at all
   const char* report_html = nullptr;          // LSQLAB_REPORT_HTML: the run's HTML report, null for none
   Scaling scaling = Scaling::sharp;           // LSQLAB_SCALING: sharp (default) or nearest

@@ -9,7 +9,7 @@
 
 PageCaptureState page_capture;
 
-PageForm report_page_form() { return platform_settings.png_form_named ? settings_page_form() : PageForm::print; }
+PageForm report_page_form() { return platform_settings.png_form_named ? platform_settings.png_form : PageForm::print; }
 
 bool page_capture_wanted()
 {

@@ -88,7 +88,7 @@ bool put_page_png(int fd, const void* content)
 {
   const int16_t hercules = *static_cast<const int16_t*>(content);
   size_t length = 0;
-  const uint8_t* png = encode_page_png(hercules, settings_page_form(), &length);
+  const uint8_t* png = encode_page_png(hercules, platform_settings.png_form, &length);
   return png && write_whole(fd, png, length);
 }
 
@@ -113,13 +113,6 @@ PngPicture page_png_picture(int16_t hercules, int16_t display_form)
 }
 
 PngRowSource page_png_rows(int16_t hercules) { return hercules ? herc_png_row : ega_png_row; }
-
-PageForm settings_page_form()
-{
-  if (platform_settings.png_print)
-    return PageForm::print;
-  return platform_settings.png_display ? PageForm::display : PageForm::raw;
-}
 
 PngPicture page_form_picture(int16_t hercules, PageForm form)
 {

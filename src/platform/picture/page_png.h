@@ -6,6 +6,7 @@
 #include "platform/picture/png_encoder.h"
 #include "platform/hardware/video.h"
 #include "platform/picture/visible_page.h"
+#include "platform/host/settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,13 +19,6 @@ PngPicture page_png_picture(int16_t hercules, int16_t display_form);
 // The rows of page 0 as the encoder takes them: EGA packed at depth 4 from the four planes
 // into the scratch row, Hercules at depth 1 where they lie in its banks.
 PngRowSource page_png_rows(int16_t hercules);
-
-// The picture forms: the frame buffer as it is, the screen's shape, the screen's shape in the
-// print palette (ega_print_palette_rgb, herc_print_palette_rgb).
-enum class PageForm : int16_t { raw, display, print };
-
-// The form LSQLAB_PNG_FORM names, display when it is unset.
-PageForm settings_page_form();
 
 // The encoder's picture of page 0 in form: its shape and palette.
 PngPicture page_form_picture(int16_t hercules, PageForm form);

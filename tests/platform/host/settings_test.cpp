@@ -116,7 +116,7 @@ TEST(Settings, AcceptedValuesAreRead)
   EXPECT_EQ(platform_settings.hercules, 1);
   EXPECT_EQ(platform_settings.screen, ScreenKind::png);
   EXPECT_STREQ(platform_settings.png_dir, "/some/dir");
-  EXPECT_EQ(platform_settings.png_display, 0);
+  EXPECT_EQ(platform_settings.png_form, PageForm::raw);
   EXPECT_EQ(platform_settings.heap_limited, 1);
   EXPECT_EQ(platform_settings.heap_limit, 4294967295u);
   EXPECT_EQ(platform_settings.heap_fail_at, 17u);
@@ -127,7 +127,7 @@ TEST(Settings, AcceptedValuesAreRead)
   platform_settings = saved;
 }
 
-// The print form is the display shape with a flag of its own; an unset form is told apart
+// The print form is a form of its own; an unset form is told apart
 // from a named one, as the report's pictures follow only a named form.
 TEST(Settings, PrintFormAndReportPath)
 {
@@ -138,8 +138,7 @@ TEST(Settings, PrintFormAndReportPath)
   setenv("LSQLAB_PNG_FORM", "print", 1);
   setenv("LSQLAB_REPORT_HTML", "not-yet-made/run.html", 1);
   read_settings();
-  EXPECT_EQ(platform_settings.png_display, 1);
-  EXPECT_EQ(platform_settings.png_print, 1);
+  EXPECT_EQ(platform_settings.png_form, PageForm::print);
   EXPECT_EQ(platform_settings.png_form_named, 1);
   EXPECT_STREQ(platform_settings.report_html, "not-yet-made/run.html");
   unsetenv("LSQLAB_PNG_FORM");

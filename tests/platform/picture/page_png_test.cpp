@@ -74,11 +74,11 @@ TEST_F(PagePngForms, BothAdaptersInBothFormsDecodeToThePage)
                         {true, 0, 720, 348, 45, 29},
                         {true, 1, 1440, 1044, 1, 1}};
   const std::string dir = make_temp_dir();
-  const int16_t form_before = platform_settings.png_display;
+  const PageForm form_before = platform_settings.png_form;
   for (const Form& form : forms) {
     SCOPED_TRACE(std::string(form.hercules ? "hercules" : "ega") + (form.display ? " display" : " raw"));
     const Screen page = drawn_page(form.hercules);
-    platform_settings.png_display = form.display;
+    platform_settings.png_form = form.display ? PageForm::display : PageForm::raw;
     ASSERT_EQ(write_page_png(dir.c_str(), "page.png", form.hercules), 0);
     const PngImage image = read_png(dir + "/page.png");
     ASSERT_TRUE(image.ok) << image.error;
@@ -104,7 +104,7 @@ TEST_F(PagePngForms, BothAdaptersInBothFormsDecodeToThePage)
       }
     EXPECT_EQ(wrong, 0);
   }
-  platform_settings.png_display = form_before;
+  platform_settings.png_form = form_before;
   remove_tree(dir);
 }
 
