@@ -21,14 +21,18 @@ void lsqlab_web_clear();
 
 namespace {
 
-int16_t screens_shown = 0;  // key waits so far: a run's waits come one per screen, in order
+struct WebIoState {
+  int16_t screens_shown = 0;  // key waits so far: a run's waits come one per screen, in order
+};
+
+WebIoState web_io;
 
 }  // namespace
 
 int web_wait_key(const char* what)
 {
-  ++screens_shown;
-  const int key = lsqlab_web_key(screen_words(screens_shown, platform_settings.hercules), what);
+  ++web_io.screens_shown;
+  const int key = lsqlab_web_key(screen_words(web_io.screens_shown, platform_settings.hercules), what);
   if (key >= WEB_EXTENDED_KEY)
     return KEY_EXTENDED + (key - WEB_EXTENDED_KEY);
   const int code = cp866_from_unicode(static_cast<char32_t>(key));
