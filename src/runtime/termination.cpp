@@ -7,6 +7,7 @@
 
 #include "platform/pc/console.h"
 #include "platform/host/terminal.h"
+#include "platform/host/messages.h"
 
 TerminationState termination_state;
 
@@ -28,7 +29,7 @@ static constexpr int16_t OUTPUT_LOST_CODE = 3;
   console_flush();
   terminal_flush_notes();  // the screen they were held back from has been left
   if (lost_output.error) {
-    std::fprintf(stderr, "lsqlab: cannot write %s: %s\n", lost_output.what, std::strerror(lost_output.error));
+    std::fprintf(stderr, _("lsqlab: cannot write %s: %s\n"), lost_output.what, std::strerror(lost_output.error));
     if (code == 0)
       code = OUTPUT_LOST_CODE;
   }

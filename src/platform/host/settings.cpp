@@ -1,6 +1,8 @@
 // Reads the LSQLAB_… environment variables once, before the run, into platform_settings.
 #include "platform/host/settings.h"
 
+#include "platform/host/messages.h"
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -31,12 +33,14 @@ int printable_utf8_length(const unsigned char* text)
   return length;
 }
 
-// A malformed setting ends the process here, before anything of the run happens.
+// A malformed setting ends the process here, before anything of the run happens; accepted is
+// a text marked for translation.
 [[noreturn]] void reject_setting(const char* name, const char* value, const char* accepted)
 {
   char shown[QUOTED_VALUE_BYTES];
   quote_value(value, shown);
-  std::fprintf(stderr, "lsqlab: %s=%s is not valid; accepted: %s\n", name, shown, accepted);
+  // TRANSLATORS: a variable's name, its value as given, then what it accepts.
+  std::fprintf(stderr, _("lsqlab: %s=%s is not valid; accepted: %s\n"), name, shown, _(accepted));
   std::exit(2);
 }
 
@@ -83,29 +87,30 @@ int read_choice(const char* name, std::initializer_list<const char*> words, cons
 
 void read_choices()
 {
-  if (const int adapter = read_choice("LSQLAB_ADAPTER", {"ega", "hercules"}, "ega or hercules"); adapter >= 0)
+  if (const int adapter = read_choice("LSQLAB_ADAPTER", {"ega", "hercules"}, N_("ega or hercules")); adapter >= 0)
     platform_settings.hercules = static_cast<int16_t>(adapter);
   static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png};
-  if (const int screen = read_choice("LSQLAB_SCREEN", {"auto", "window", "png"}, "auto, window or png"); screen >= 0)
+  if (const int screen = read_choice("LSQLAB_SCREEN", {"auto", "window", "png"}, N_("auto, window or png"));
+      screen >= 0)
     platform_settings.screen = screens[screen];
   // Pictures in the screen's shape (blocks of whole pixels), the frame buffer as it is, or
   // the screen's shape in the colours for paper.
   static constexpr PageForm forms[] = {PageForm::raw, PageForm::display, PageForm::print};
-  if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display", "print"}, "display, raw or print");
+  if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display", "print"}, N_("display, raw or print"));
       form >= 0) {
     platform_settings.png_form = forms[form];
     platform_settings.png_form_named = 1;
   }
   // How the window brings the page to its frame.
   static constexpr Scaling scalings[] = {Scaling::sharp, Scaling::nearest};
-  if (const int scaling = read_choice("LSQLAB_SCALING", {"sharp", "nearest"}, "sharp or nearest"); scaling >= 0)
+  if (const int scaling = read_choice("LSQLAB_SCALING", {"sharp", "nearest"}, N_("sharp or nearest")); scaling >= 0)
     platform_settings.scaling = scalings[scaling];
 }
 
 // The report's path: a file to be, or one to replace; a directory there can never take it.
 void read_report_path()
 {
-  static constexpr const char* file_path = "a path of a file to write";
+  static constexpr const char* file_path = N_("a path of a file to write");
   const char* value = setting_value("LSQLAB_REPORT_HTML", file_path);
 #ifdef __EMSCRIPTEN__
   if (!value)
@@ -122,13 +127,13 @@ void read_report_path()
 
 void read_heap()
 {
-  static constexpr const char* byte_count = "a byte count from 0 to 4294967295";
+  static constexpr const char* byte_count = N_("a byte count from 0 to 4294967295");
   if (const char* value = setting_value("LSQLAB_HEAP_LIMIT", byte_count)) {
     if (!parse_decimal_u32(value, &platform_settings.heap_limit))
       reject_setting("LSQLAB_HEAP_LIMIT", value, byte_count);
     platform_settings.heap_limited = 1;
   }
-  static constexpr const char* request_number = "a request number from 1 to 4294967295";
+  static constexpr const char* request_number = N_("a request number from 1 to 4294967295");
   if (const char* value = setting_value("LSQLAB_HEAP_FAIL_AT", request_number)) {
     if (!parse_decimal_u32(value, &platform_settings.heap_fail_at) || platform_settings.heap_fail_at == 0)
       reject_setting("LSQLAB_HEAP_FAIL_AT", value, request_number);
@@ -175,7 +180,7 @@ void quote_value(const char* value, char* out)
 void read_settings()
 {
   read_choices();
-  if (const char* value = setting_value("LSQLAB_PNG_DIR", "a directory"))
+  if (const char* value = setting_value("LSQLAB_PNG_DIR", N_("a directory")))
     platform_settings.png_dir = value;
   read_report_path();
   read_heap();

@@ -3,6 +3,7 @@
 #include "platform/pc/console.h"
 
 #include "platform/hardware/cp866.h"
+#include "platform/host/messages.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/pc/transcript.h"
@@ -32,7 +33,7 @@ struct ConsoleState {
 
 ConsoleState console;
 
-constexpr const char* STANDARD_OUTPUT = "standard output";
+constexpr const char* STANDARD_OUTPUT = N_("standard output");
 
 // Writes bytes to standard output; a failed write is the report lost.
 void put_bytes(const char* bytes, std::size_t count)
@@ -40,7 +41,7 @@ void put_bytes(const char* bytes, std::size_t count)
   if (!console.redrawing)
     transcript_add(bytes, count);
   if (std::fwrite(bytes, 1, count, stdout) != count)
-    note_lost_output(STANDARD_OUTPUT, errno);
+    note_lost_output(_(STANDARD_OUTPUT), errno);
 }
 
 // Writes CP866 bytes to standard output as UTF-8, a chunk at a time.
@@ -128,7 +129,7 @@ void announce_wait(int16_t screen)
     screen_title(words, "\u2014", title, sizeof title);
     terminal_set_title(title);
   } else if (!isatty(1) && isatty(0))
-    std::fprintf(stderr, "lsqlab: %s — a key goes on, Ctrl-C quits\n", words);
+    std::fprintf(stderr, _("lsqlab: %s — a key goes on, Ctrl-C quits\n"), words);
 }
 
 // A key wait: while graphics is open the screen first presents the page, then its wait gives
@@ -188,7 +189,7 @@ void console_prepare()
 void console_flush()
 {
   if (std::fflush(stdout) != 0)
-    note_lost_output(STANDARD_OUTPUT, errno);
+    note_lost_output(_(STANDARD_OUTPUT), errno);
 }
 
 int vcprintf(const char* format, va_list args)

@@ -1,6 +1,7 @@
 // The start-up of the platform, in the order the run relies on.
 #include "platform/pc/startup.h"
 
+#include "platform/host/messages.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/pc/console.h"
@@ -19,7 +20,7 @@ void platform_start()
   // display named) ends before its first line when their directory cannot take them.
   if (!window_wanted())
     if (const int error = pictures_prepare_directory(platform_settings.png_dir)) {
-      std::fprintf(stderr, "lsqlab: cannot use the picture directory %s: %s\n", platform_settings.png_dir,
+      std::fprintf(stderr, _("lsqlab: cannot use the picture directory %s: %s\n"), platform_settings.png_dir,
                    std::strerror(error));
       std::exit(2);
     }

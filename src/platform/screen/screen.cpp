@@ -5,6 +5,7 @@
 
 #include "platform/screen/screen_backend.h"
 #include "platform/host/settings.h"
+#include "platform/host/messages.h"
 #include "platform/host/window_program.h"
 #include "platform/picture/page_capture.h"
 
@@ -86,13 +87,13 @@ ScreenOpened screen_open(int16_t hercules)
     if (kind == ScreenKind::window)
       return ScreenOpened::no_display;
     if (const int error = pictures_prepare_directory(platform_settings.png_dir)) {
-      screen_note_failure("the picture directory %s cannot be written: %s", platform_settings.png_dir,
+      screen_note_failure(_("the picture directory %s cannot be written: %s"), platform_settings.png_dir,
                           std::strerror(error));
       return ScreenOpened::picture_directory;
     }
     // Auto mode with a display named expected a window: one line says why pictures come instead.
     if (window_wanted())
-      std::fprintf(stderr, "lsqlab: no window (%s); writing the pages as PNG files in %s\n", screen.failure,
+      std::fprintf(stderr, _("lsqlab: no window (%s); writing the pages as PNG files in %s\n"), screen.failure,
                    platform_settings.png_dir);
     screen.backend = Backend::pictures;
   }

@@ -3,6 +3,7 @@
 #include "platform/screen/screen_backend.h"
 
 #include "platform/host/terminal.h"
+#include "platform/host/messages.h"
 #include "platform/picture/page_png.h"
 #include "platform/host/settings.h"
 
@@ -65,7 +66,7 @@ PageShown pictures_present(int16_t hercules, uint32_t page_number)
     return {error, picture_files.lost_path};
   }
   char note[PATH_MAX + 64];
-  std::snprintf(note, sizeof note, "lsqlab: page written to %s/%s", dir, name);
+  std::snprintf(note, sizeof note, _("lsqlab: page written to %s/%s"), dir, name);
   terminal_note(note);  // held back while it would scroll the screen on the terminal
   return {};
 }

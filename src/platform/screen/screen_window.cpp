@@ -6,6 +6,7 @@
 #include "platform/screen/screen_backend.h"
 
 #include "platform/hardware/cp866.h"
+#include "platform/host/messages.h"
 #include "platform/host/terminal.h"
 #include "platform/picture/page_png.h"
 #include "platform/screen/screen_words.h"
@@ -62,7 +63,7 @@ int on_display_lost(Display*)
 {
   keyboard_end_wait();
   std::fflush(stdout);
-  std::fprintf(stderr, "lsqlab: lost the connection to the display %s\n", win.display_name);
+  std::fprintf(stderr, _("lsqlab: lost the connection to the display %s\n"), win.display_name);
   _exit(1);
 }
 
@@ -170,7 +171,7 @@ void set_title(uint32_t page_number)
   if (*screen)
     std::snprintf(words, sizeof words, "%s", screen);
   else
-    std::snprintf(words, sizeof words, "plot page %u", page_number);
+    std::snprintf(words, sizeof words, _("plot page %u"), page_number);
   char title[160];
   screen_title(words, x11 ? "-" : "\u2014", title, sizeof title);
   sdl.SetWindowTitle(win.window, title);
@@ -279,7 +280,7 @@ bool create_window(uint32_t page_number)
     win.page = sdl.CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  page_width(win.hercules), page_height(win.hercules));
   if (!win.page) {
-    screen_note_failure("SDL window: %s", sdl.GetError());
+    screen_note_failure(_("SDL window: %s"), sdl.GetError());
     destroy_window();
     return false;
   }
@@ -373,7 +374,7 @@ void toggle_fullscreen()
 {
   const bool leaving = (sdl.GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN) != 0;
   if (!leaving && !full_screen_offered()) {
-    std::fprintf(stderr, "lsqlab: no full screen: the display has no window manager that offers it\n");
+    std::fprintf(stderr, "%s", _("lsqlab: no full screen: the display has no window manager that offers it\n"));
     return;
   }
   sdl.SetWindowFullscreen(win.window, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -391,10 +392,10 @@ void save_screenshot()
   const char* dir = platform_settings.png_dir;
   char name[64] = "";
   if (const int error = write_shot_png(dir, win.hercules, name, sizeof name))
-    std::fprintf(stderr, "lsqlab: cannot write %s/%s: %s\n", dir, *name ? name : "lsqlab-shot-N.png",
+    std::fprintf(stderr, _("lsqlab: cannot write %s/%s: %s\n"), dir, *name ? name : "lsqlab-shot-N.png",
                  std::strerror(error));
   else
-    std::fprintf(stderr, "lsqlab: picture saved as %s/%s\n", dir, name);
+    std::fprintf(stderr, _("lsqlab: picture saved as %s/%s\n"), dir, name);
 }
 
 // PC extended code of a window key, or 0 when it has none.
@@ -481,12 +482,12 @@ bool window_open(int16_t hercules, uint32_t page_number)
 {
   // Without a display to name, probing SDL's drivers only prints their complaints.
   if (!window_display_named()) {
-    screen_note_failure("no display: DISPLAY and WAYLAND_DISPLAY are not set");
+    screen_note_failure("%s", _("no display: DISPLAY and WAYLAND_DISPLAY are not set"));
     return false;
   }
   const char* load_error = "";
   if (!sdl_load(&load_error)) {  // SDL2 not installed: no window
-    screen_note_failure("SDL2 could not be loaded: %s", load_error);
+    screen_note_failure(_("SDL2 could not be loaded: %s"), load_error);
     return false;
   }
   sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the terminal's
@@ -497,14 +498,15 @@ bool window_open(int16_t hercules, uint32_t page_number)
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", WINDOW_CLASS, 0);
   sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    screen_note_failure("SDL video: %s", sdl.GetError());
+    screen_note_failure(_("SDL video: %s"), sdl.GetError());
     return false;
   }
   watch_display_connection();  // from here on, as creating the window may already lose it
   if (!shows_on_a_display()) {
     const char* display = environment_has_value("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
-    screen_note_failure("no display: SDL could not open %s, only its invisible %s driver started",
-                        display ? display : "one", sdl.GetCurrentVideoDriver());
+    // TRANSLATORS: the display's name (or "one"), then the name of SDL's driver.
+    screen_note_failure(_("no display: SDL could not open %s, only its invisible %s driver started"),
+                        display ? display : _("one"), sdl.GetCurrentVideoDriver());
     sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }

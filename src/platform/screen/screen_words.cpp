@@ -1,22 +1,23 @@
 // The screens' words. On Hercules the curve G (colour 12) draws dark and F (colour 14) lit.
 #include "platform/screen/screen_words.h"
 
+#include "platform/host/messages.h"
 #include <cstdio>
 
 namespace {
 
 // clang-format off
 constexpr const char* EGA_WORDS[SCREEN_COUNT] = {
-  "report 1 of 2",
-  "report 2 of 2",
-  "plot page 1 of 2",
-  "plot page 2 of 2: G (red) and F (yellow)",
+  N_("report 1 of 2"),
+  N_("report 2 of 2"),
+  N_("plot page 1 of 2"),
+  N_("plot page 2 of 2: G (red) and F (yellow)"),
 };
 constexpr const char* HERCULES_WORDS[SCREEN_COUNT] = {
-  "report 1 of 2",
-  "report 2 of 2",
-  "plot page 1 of 2",
-  "plot page 2 of 2: G (dark) and F (lit)",
+  N_("report 1 of 2"),
+  N_("report 2 of 2"),
+  N_("plot page 1 of 2"),
+  N_("plot page 2 of 2: G (dark) and F (lit)"),
 };
 // clang-format on
 
@@ -26,10 +27,11 @@ const char* screen_words(int16_t screen, int16_t hercules)
 {
   if (screen < 1 || screen > SCREEN_COUNT)
     return "";
-  return (hercules ? HERCULES_WORDS : EGA_WORDS)[screen - 1];
+  return _((hercules ? HERCULES_WORDS : EGA_WORDS)[screen - 1]);
 }
 
 void screen_title(const char* words, const char* dash, char* out, std::size_t size)
 {
-  std::snprintf(out, size, "lsqlab %s %s %s any key continues, Ctrl-C quits", dash, words, dash);
+  // TRANSLATORS: the dash, the screen's words, the dash; what a key does.
+  std::snprintf(out, size, _("lsqlab %s %s %s any key continues, Ctrl-C quits"), dash, words, dash);
 }
