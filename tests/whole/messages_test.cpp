@@ -1,0 +1,211 @@
+// The program's own words in the user's language: each message in English and in Russian
+// under the locale variables that choose them, English wherever no Russian can be shown, the
+// reports the same under every locale, and the catalogue complete and made from the template
+// the sources give. The Russian locales are the tests' own (LOCPATH), compiled by the build.
+#include <gtest/gtest.h>
+
+#include <locale.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "expected_reports.h"
+#include "process.h"
+
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// A choice of language as a session states it, and whether the words come out Russian.
+struct Language {
+  const char* name;
+  Environment env;
+  bool russian;
+};
+
+const std::string no_locales = LSQLAB_BINARY_DIR "/tests/no-locales";  // LOCPATH of a system without ru_RU
+
+// clang-format off
+const Language languages[] = {
+  {"LANG=C",                          {{"LANG", "C"}},                                          false},
+  {"LANG=C.UTF-8",                    {{"LANG", "C.UTF-8"}},                                    false},
+  {"LANG=POSIX, LANGUAGE=ru",         {{"LANG", "POSIX"}, {"LANGUAGE", "ru"}},                  false},
+  {"LANG=ru_RU.UTF-8",                {{"LANG", "ru_RU.UTF-8"}},                                true},
+  {"LC_ALL=ru_RU.UTF-8 over LANG=C",  {{"LANG", "C"}, {"LC_ALL", "ru_RU.UTF-8"}},               true},
+  {"LC_MESSAGES=ru_RU.UTF-8",         {{"LC_MESSAGES", "ru_RU.UTF-8"}},                         true},
+  {"LC_ALL=C over LANG=ru_RU.UTF-8",  {{"LANG", "ru_RU.UTF-8"}, {"LC_ALL", "C"}},               false},
+  {"LANGUAGE=de: no catalogue",       {{"LANG", "ru_RU.UTF-8"}, {"LANGUAGE", "de"}},            false},
+  {"codeset KOI8-R",                  {{"LANG", "ru_RU.KOI8-R"}},                               false},
+  {"ru_RU not on the system",         {{"LANG", "ru_RU.UTF-8"}, {"LOCPATH", no_locales}},       false},
+};
+// clang-format on
+
+RunOptions options_in(const Language& language)
+{
+  RunOptions options;
+  options.env = {{"LOCPATH", TEST_LOCALE_DIR}};
+  options.env.insert(options.env.end(), language.env.begin(), language.env.end());
+  options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  return options;
+}
+
+// What the C library says of error in Russian, taken from the tests' locale by this process.
+std::string russian_reason(int error)
+{
+  setenv("LOCPATH", TEST_LOCALE_DIR, 1);
+  const locale_t russian = newlocale(LC_ALL_MASK, "ru_RU.UTF-8", nullptr);
+  EXPECT_NE(russian, nullptr) << "the tests' locale ru_RU.UTF-8 is missing";
+  const std::string reason = russian ? strerror_l(error, russian) : "";
+  if (russian)
+    freelocale(russian);
+  return reason;
+}
+
+// A message and what brings it out; err_en and err_ru are the whole of standard error.
+struct Message {
+  const char* name;
+  Environment env;
+  std::vector<std::string> args;
+  int exit_code;
+  std::string err_en;
+  std::string err_ru;
+};
+
+std::vector<Message> messages(const std::string& dir)
+{
+  const std::string not_a_dir = dir + "/file";
+  write_text(not_a_dir, "");
+  const std::string report = dir + "/missing/run.html";
+  return {
+      {"a bad setting",
+       {{"LSQLAB_ADAPTER", "x"}},
+       {},
+       2,
+       "lsqlab: LSQLAB_ADAPTER=\"x\" is not valid; accepted: ega or hercules\n",
+       "lsqlab: недопустимое значение LSQLAB_ADAPTER=\"x\"; допустимо: ega или hercules\n"},
+      {"an unknown option",
+       {},
+       {"--colour"},
+       2,
+       "lsqlab: unrecognized option \"--colour\"; try \"lsqlab --help\"\n",
+       "lsqlab: нераспознанный параметр \"--colour\"; попробуйте \"lsqlab --help\"\n"},
+      {"the picture folder",
+       {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", not_a_dir}},
+       {},
+       2,
+       "lsqlab: cannot use the picture directory " + not_a_dir + ": " + std::strerror(ENOTDIR) + "\n",
+       "lsqlab: не удаётся использовать каталог картинок " + not_a_dir + ": " + russian_reason(ENOTDIR) + "\n"},
+      {"the window's absence",
+       {{"LSQLAB_SCREEN", "window"}},
+       {},
+       1,
+       "lsqlab: cannot start graphics: no display: DISPLAY and WAYLAND_DISPLAY are not set\n",
+       "lsqlab: не удаётся запустить графику: нет дисплея: DISPLAY и WAYLAND_DISPLAY не заданы\n"},
+      {"the pages written, an unwritable report",
+       {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", "."}, {"LSQLAB_REPORT_HTML", report}},
+       {},
+       3,
+       "lsqlab: page written to ./lsqlab-page1.png\nlsqlab: page written to ./lsqlab-page2.png\n"
+       "lsqlab: cannot write " +
+           report + ": " + std::strerror(ENOENT) + "\n",
+       "lsqlab: страница записана в ./lsqlab-page1.png\nlsqlab: страница записана в ./lsqlab-page2.png\n"
+       "lsqlab: не удаётся записать " +
+           report + ": " + russian_reason(ENOENT) + "\n"},
+  };
+}
+
+TEST(Messages, EachInTheLanguageTheLocaleChooses)
+{
+  const std::string dir = make_temp_dir();
+  for (const Message& message : messages(dir)) {
+    for (const Language& language : languages) {
+      SCOPED_TRACE(std::string(message.name) + ", " + language.name);
+      RunOptions options = options_in(language);
+      options.env.insert(options.env.end(), message.env.begin(), message.env.end());
+      options.args = message.args;
+      options.work_dir = make_temp_dir();
+      const RunResult run = run_lsqlab(options);
+      EXPECT_EQ(run.exit_code, message.exit_code);
+      EXPECT_EQ(run.err, language.russian ? message.err_ru : message.err_en);
+      remove_tree(options.work_dir);
+    }
+  }
+  remove_tree(dir);
+}
+
+// The reports are the program's own texts, and their numbers keep the decimal point.
+TEST(Messages, ReportsAreTheSameUnderEveryLocale)
+{
+  for (const Language& language : languages) {
+    SCOPED_TRACE(language.name);
+    RunOptions options = options_in(language);
+    options.work_dir = make_temp_dir();
+    options.env.push_back({"LSQLAB_SCREEN", "png"});
+    const RunResult run = run_lsqlab(options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, expected_fit_report + expected_table_report);
+    remove_tree(options.work_dir);
+  }
+}
+
+// The whole help and version in Russian: every line within 79 columns, the option and
+// variable names as in English, the version's first line untranslated.
+TEST(Messages, HelpAndVersionInRussian)
+{
+  RunOptions options = options_in(languages[3]);
+  options.args = {"--help"};
+  const RunResult help = run_lsqlab(options);
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Использование: lsqlab [--help | --version]\n", 0), 0u) << help.out;
+  size_t start = 0;
+  while (start < help.out.size()) {
+    const size_t end = help.out.find('\n', start);
+    const std::string line = help.out.substr(start, end - start);
+    size_t columns = 0;  // characters of UTF-8: every byte but the continuation bytes
+    for (const unsigned char byte : line)
+      columns += (byte & 0xC0) != 0x80;
+    EXPECT_LE(columns, 79u) << line;
+    start = end + 1;
+  }
+  for (const char* name :
+       {"--help", "--version", "LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR", "LSQLAB_PNG_FORM", "LSQLAB_SCALING",
+        "LSQLAB_REPORT_HTML", "LSQLAB_HEAP_LIMIT", "LSQLAB_HEAP_FAIL_AT", "sorry.inf"})
+    EXPECT_NE(help.out.find(name), std::string::npos) << name;
+
+  options.args = {"--version"};
+  const RunResult version = run_lsqlab(options);
+  RunOptions english;
+  english.args = {"--version"};
+  const std::string english_version = run_lsqlab(english).out;
+  const std::string first_line = english_version.substr(0, english_version.find('\n') + 1);
+  EXPECT_EQ(version.out.rfind(first_line + "Copyright (C) 2026 разработчики lsqlab\n", 0), 0u) << version.out;
+}
+
+// The translation is complete, checked as msgfmt -c checks it, and made from the template
+// the sources give now (a text marked or changed since shows here).
+TEST(Messages, CatalogueCompleteAndTemplateCurrent)
+{
+  RunOptions options;
+  options.args = {"-c", "--statistics", "-o", "/dev/null", std::string(LSQLAB_SOURCE_DIR) + "/po/ru.po"};
+  const RunResult stats = run_program("msgfmt", options);
+  EXPECT_EQ(stats.exit_code, 0) << stats.err;
+  EXPECT_NE(stats.err.find(" translated messages.\n"), std::string::npos) << stats.err;
+  EXPECT_EQ(stats.err.find("fuzzy"), std::string::npos) << stats.err;
+  EXPECT_EQ(stats.err.find("untranslated"), std::string::npos) << stats.err;
+
+  // The template with its date left out, which is the only line that changes on every make.
+  auto without_date = [](const std::string& path) {
+    std::string text = read_file(path);
+    const size_t date = text.find("\"POT-Creation-Date: ");
+    return date == std::string::npos ? text : text.erase(date, text.find('\n', date) + 1 - date);
+  };
+  const std::string made = without_date(LSQLAB_BUILD_TEMPLATE);
+  ASSERT_NE(made.find("msgid \"report 1 of 2\""), std::string::npos);
+  EXPECT_EQ(without_date(std::string(LSQLAB_SOURCE_DIR) + "/po/lsqlab.pot"), made)
+      << "po/lsqlab.pot is stale: cmake --build build --target lsqlab_update_po";
+}
+
+}  // namespace
