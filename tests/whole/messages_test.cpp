@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "expected_reports.h"
 #include "process.h"
+#include "pty_run.h"
 
 namespace {
 
@@ -148,6 +151,39 @@ TEST(Messages, ReportsAreTheSameUnderEveryLocale)
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, expected_fit_report + expected_table_report);
     remove_tree(options.work_dir);
+  }
+}
+
+// Where a key wait names its screen for the person at the keyboard: the terminal's title, or
+// a line on standard error when the reports go to a file; Ctrl-C there still ends the run.
+TEST(Messages, WaitNamesItsScreenInRussian)
+{
+  struct Case {
+    const char* name;
+    std::vector<std::string> wrapper;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"the terminal's title", {}, "\x1b]0;lsqlab — отчёт 1 из 2 — любая клавиша — дальше, Ctrl-C — выход\a"},
+      {"the reports in a file",
+       {"/bin/sh", "-c", "exec \"$0\" > report.txt"},
+       "lsqlab: отчёт 1 из 2 — клавиша дальше, Ctrl-C выход\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = make_temp_dir();
+    PtyOptions options;
+    options.env = {{"TERM", "xterm"}, {"LANG", "ru_RU.UTF-8"}, {"LOCPATH", TEST_LOCALE_DIR}};
+    options.wrapper = c.wrapper;
+    PtyRun run = start_on_pty(dir, options);
+    ASSERT_GT(run.pid, 0);
+    EXPECT_TRUE(wait_for_key_wait(&run, [&](const std::string& out) { return out.find(c.shown) != std::string::npos; }))
+        << run.output;
+    ASSERT_EQ(write(run.master, "\x03", 1), 1);
+    const int status = wait_for_end(&run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << run.output;
+    finish(&run);
+    remove_tree(dir);
   }
 }
 
