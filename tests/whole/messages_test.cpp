@@ -188,7 +188,8 @@ TEST(Messages, WaitNamesItsScreenInRussian)
 }
 
 // The whole help and version in Russian: every line within 79 columns, the option and
-// variable names as in English, the version's first line untranslated.
+// variable names as in English, the help word for word in the README, the version's first
+// line untranslated.
 TEST(Messages, HelpAndVersionInRussian)
 {
   RunOptions options = options_in(languages[3]);
@@ -210,6 +211,8 @@ TEST(Messages, HelpAndVersionInRussian)
        {"--help", "--version", "LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR", "LSQLAB_PNG_FORM", "LSQLAB_SCALING",
         "LSQLAB_REPORT_HTML", "LSQLAB_HEAP_LIMIT", "LSQLAB_HEAP_FAIL_AT", "sorry.inf"})
     EXPECT_NE(help.out.find(name), std::string::npos) << name;
+  const std::string readme = read_file(std::string(LSQLAB_SOURCE_DIR) + "/README.md");
+  EXPECT_NE(readme.find("```\n" + help.out + "```\n"), std::string::npos) << "README.md lacks the Russian help";
 
   options.args = {"--version"};
   const RunResult version = run_lsqlab(options);
