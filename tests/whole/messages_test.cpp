@@ -155,19 +155,23 @@ TEST(Messages, ReportsAreTheSameUnderEveryLocale)
 }
 
 // Where a key wait names its screen for the person at the keyboard: the terminal's title, or
-// a line on standard error when the reports go to a file; Ctrl-C there still ends the run.
+// a line on standard error when the reports go to a file; each of the four screens in turn,
+// the longest, page 2's, whole. Ctrl-C at the last still ends the run.
 TEST(Messages, WaitNamesItsScreenInRussian)
 {
+  const char* const words[] = {"отчёт 1 из 2", "отчёт 2 из 2", "страница графика 1 из 2",
+                               "страница графика 2 из 2: G (красная) и F (жёлтая)"};
   struct Case {
     const char* name;
     std::vector<std::string> wrapper;
-    std::string shown;
+    std::string before, after;  // around the screen's words
   };
   const Case cases[] = {
-      {"the terminal's title", {}, "\x1b]0;lsqlab — отчёт 1 из 2 — любая клавиша — дальше, Ctrl-C — выход\a"},
+      {"the terminal's title", {}, "\x1b]0;lsqlab — ", " — любая клавиша — дальше, Ctrl-C — выход\a"},
       {"the reports in a file",
        {"/bin/sh", "-c", "exec \"$0\" > report.txt"},
-       "lsqlab: отчёт 1 из 2 — клавиша дальше, Ctrl-C выход\r\n"},
+       "lsqlab: ",
+       " — клавиша дальше, Ctrl-C выход\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,9 +181,13 @@ TEST(Messages, WaitNamesItsScreenInRussian)
     options.wrapper = c.wrapper;
     PtyRun run = start_on_pty(dir, options);
     ASSERT_GT(run.pid, 0);
-    EXPECT_TRUE(wait_for_key_wait(&run, [&](const std::string& out) { return out.find(c.shown) != std::string::npos; }))
-        << run.output;
-    ASSERT_EQ(write(run.master, "\x03", 1), 1);
+    for (const char* screen : words) {
+      const std::string shown = c.before + screen + c.after;
+      ASSERT_TRUE(wait_for_key_wait(&run, [&](const std::string& out) { return out.find(shown) != std::string::npos; }))
+          << shown << "\n"
+          << run.output;
+      ASSERT_EQ(write(run.master, screen == words[3] ? "\x03" : "\r", 1), 1);
+    }
     const int status = wait_for_end(&run);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << run.output;
     finish(&run);

@@ -3,8 +3,8 @@
 // the only screen there, so its build has nothing to hand over to.
 #include "platform/host/window_program.h"
 
-#include "platform/host/own_path.h"
 #include "platform/host/messages.h"
+#include "platform/host/own_path.h"
 
 #include <unistd.h>
 

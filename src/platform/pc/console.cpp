@@ -125,7 +125,7 @@ void announce_wait(int16_t screen)
   if (!*words)
     return;
   if (terminal_has_title()) {
-    char title[160];
+    char title[SCREEN_TITLE_BYTES];
     screen_title(words, "\u2014", title, sizeof title);
     terminal_set_title(title);
   } else if (!isatty(1) && isatty(0))

@@ -166,13 +166,13 @@ void set_title(uint32_t page_number)
 {
   const char* driver = sdl.GetCurrentVideoDriver();
   const bool x11 = driver && std::strcmp(driver, "x11") == 0;
-  char words[64];
+  char words[SCREEN_TITLE_BYTES];
   const char* screen = screen_words(static_cast<int16_t>(FIRST_PLOT_SCREEN - 1 + page_number), win.hercules);
   if (*screen)
     std::snprintf(words, sizeof words, "%s", screen);
   else
     std::snprintf(words, sizeof words, _("plot page %u"), page_number);
-  char title[160];
+  char title[SCREEN_TITLE_BYTES];
   screen_title(words, x11 ? "-" : "\u2014", title, sizeof title);
   sdl.SetWindowTitle(win.window, title);
   if (x11) {
