@@ -4,7 +4,6 @@
 // the sources give. The Russian locales are the tests' own (LOCPATH), compiled by the build.
 #include <gtest/gtest.h>
 
-#include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,16 +54,16 @@ RunOptions options_in(const Language& language)
   return options;
 }
 
-// What the C library says of error in Russian, taken from the tests' locale by this process.
+// What the C library says of error in Russian: its English text looked up in its own
+// catalogue by the gettext tool, under the tests' locale.
 std::string russian_reason(int error)
 {
-  setenv("LOCPATH", TEST_LOCALE_DIR, 1);
-  const locale_t russian = newlocale(LC_ALL_MASK, "ru_RU.UTF-8", nullptr);
-  EXPECT_NE(russian, nullptr) << "the tests' locale ru_RU.UTF-8 is missing";
-  const std::string reason = russian ? strerror_l(error, russian) : "";
-  if (russian)
-    freelocale(russian);
-  return reason;
+  RunOptions options;
+  options.env = {{"LANG", "ru_RU.UTF-8"}, {"LOCPATH", TEST_LOCALE_DIR}};
+  options.args = {"-d", "libc", std::strerror(error)};
+  const RunResult run = run_program("gettext", options);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  return run.out;
 }
 
 // A message and what brings it out; err_en and err_ru are the whole of standard error.
