@@ -13,6 +13,7 @@
 #include "app/variant.h"
 #include "chart/page.h"
 #include "numeric/least_squares.h"
+#include "platform/host/c_heap.h"
 #include "platform/host/safe_file.h"
 #include "platform/host/settings.h"
 #include "platform/pc/console.h"
@@ -44,7 +45,7 @@ char* make_room(size_t count)
     size_t room = b.room ? b.room : 64 * 1024;
     while (b.length + count + 1 > room)
       room *= 2;
-    auto* grown = static_cast<char*>(std::realloc(b.bytes, room));
+    auto* grown = static_cast<char*>(c_heap_realloc(CHeapUse::report_document, b.bytes, room));
     if (!grown) {
       b.failed = true;
       return nullptr;

@@ -3,6 +3,7 @@
 #include "platform/picture/page_png.h"
 
 #include "platform/picture/png_encoder.h"
+#include "platform/host/c_heap.h"
 #include "platform/host/safe_file.h"
 #include "platform/host/settings.h"
 
@@ -11,7 +12,6 @@
 #include <array>
 #include <cerrno>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -82,7 +82,7 @@ uint8_t* picture_buffer()
         const size_t size = png_encoded_size_max(picture);
         largest = size > largest ? size : largest;
       }
-    page_png.out = static_cast<uint8_t*>(std::malloc(largest));
+    page_png.out = static_cast<uint8_t*>(c_heap_alloc(CHeapUse::page_picture, largest));
   }
   return page_png.out;
 }
