@@ -138,10 +138,10 @@ constexpr char STYLE[] =
     "h1 { font-size: 14pt; margin: 0 0 0.2em; }\n"
     "h2 { font-size: 11.5pt; margin: 0.8em 0 0.25em; }\n"
     "p { margin: 0.25em 0; }\n"
-    "dl.fields { display: grid; grid-template-columns: max-content 1fr max-content 1fr; gap: 0.35em 0.8em; "
-    "margin: 0.6em 0; }\n"
-    "dl.fields dt { font-weight: bold; }\n"
-    "dl.fields dd { margin: 0; }\n"
+    "div.fields { display: grid; grid-template-columns: 1fr 1fr; gap: 0.35em 1.5em; margin: 0.6em 0; }\n"
+    "div.fields p { display: flex; gap: 0.6em; margin: 0; }\n"
+    "div.fields .label { font-weight: bold; }\n"
+    "div.fields .fill { flex: 1; }\n"
     "[contenteditable] { outline: 1px dashed #555; min-height: 1.35em; padding: 0 0.2em; }\n"
     "[contenteditable]:focus { outline: 2px solid #0050b3; }\n"
     "div.conclusions { min-height: 7em; }\n"
@@ -159,7 +159,7 @@ constexpr char STYLE[] =
     "  body { max-width: none; margin: 0; padding: 0; font-size: 10pt; }\n"
     "  pre { font-size: 8pt; overflow: visible; }\n"
     "  [contenteditable], [contenteditable]:focus { outline: none; }\n"
-    "  section, pre, figure, table, dl { break-inside: avoid; page-break-inside: avoid; }\n"
+    "  section, pre, figure, table, div.fields { break-inside: avoid; page-break-inside: avoid; }\n"
     "  h2 { break-after: avoid; page-break-after: avoid; }\n"
     "  img { width: 15cm; margin: 0 auto; }\n"
     "  div.conclusions { min-height: 5em; }\n"
@@ -304,22 +304,29 @@ constexpr ColorWord HERCULES_COLORS[2][2] = {
 
 // The legends' sentences: the curves and rings in the picture's colours, the axes, the model.
 struct LegendWords {
-  const char* model_only;  // %s colour
-  const char* both;        // %s, %s colours
-  const char* rings;       // %d count, %s colour
-  const char* axes;        // %g × 4
-  const char* dark_shows;  // Hercules: where a dark line shows
+  const char* model_only;     // %s colour
+  const char* both;           // %s, %s colours
+  const char* rings;          // %d count, %s colour
+  const char* axes;           // %g × 4
+  const char* dark_shows[3];  // Hercules: where a dark curve, dark rings, or both show
   const char* hercules_print;
 };
 
 constexpr LegendWords LEGENDS[2] = {
-    {"F — подобранная модель, %s линия", "G — интерполянт, %s линия; F — модель, %s линия",
-     "; кольца — %d исходных значений, %s", ". Оси: x от %g до %g, y от %g до %g",
-     " Тёмная линия и тёмные кольца видны только там, где пересекают светлые линии.",
+    {"F — подобранная модель, %s линия",
+     "G — интерполянт, %s линия; F — модель, %s линия",
+     "; кольца — %d исходных значений, %s",
+     ". Оси: x от %g до %g, y от %g до %g",
+     {" Тёмная линия видна только там, где пересекает светлые линии.",
+      " Тёмные кольца видны только там, где пересекают светлые линии.",
+      " Тёмная линия и тёмные кольца видны только там, где пересекают светлые линии."},
      " В печати светлое — чёрная краска, тёмное — белая бумага."},
-    {"F — the fitted model, %s line", "G — the interpolant, %s line; F — the model, %s line",
-     "; rings — the %d samples, %s", ". Axes: x from %g to %g, y from %g to %g",
-     " A dark curve and dark rings show only where they cross lit lines.",
+    {"F — the fitted model, %s line",
+     "G — the interpolant, %s line; F — the model, %s line",
+     "; rings — the %d samples, %s",
+     ". Axes: x from %g to %g, y from %g to %g",
+     {" The dark curve shows only where it crosses lit lines.", " The dark rings show only where they cross lit lines.",
+      " The dark curve and the dark rings show only where they cross lit lines."},
      " In print lit is black ink and dark the white paper."},
 };
 
@@ -344,18 +351,19 @@ void put_legend(int16_t number)
     return;
   const DrawnPage& p = drawn_pages.page[number - 1];
   const int16_t h = p.hercules;
-  bool dark = false;
+  bool dark_curve = false;
+  bool dark_rings = false;
   if (p.same_series || p.color1 < 0) {
     const int16_t model = p.color2 >= 0 ? p.color2 : p.color1;
     put_format(w.model_only, color_word(model, h).line);
-    dark = !lit(model);
+    dark_curve = !lit(model);
   } else {
     put_format(w.both, color_word(p.color1, h).line, color_word(p.color2, h).line);
-    dark = !lit(p.color1) || !lit(p.color2);
+    dark_curve = !lit(p.color1) || !lit(p.color2);
   }
   if (p.markers > 0) {
     put_format(w.rings, p.markers, color_word(p.marker_color, h).rings);
-    dark = dark || !lit(p.marker_color);
+    dark_rings = !lit(p.marker_color);
   }
   if (p.axes)
     put_format(w.axes, p.x_first, p.x_last, p.y_first, p.y_last);
@@ -363,8 +371,8 @@ void put_legend(int16_t number)
       "; F(x) = %.4f + %.4f\xC2\xB7"
       "atan(x + %.4f).",
       variant_state.coefficients[0], variant_state.coefficients[1], model_shift);
-  if (h && dark)
-    put(w.dark_shows);
+  if (h && (dark_curve || dark_rings))
+    put(w.dark_shows[dark_curve && dark_rings ? 2 : dark_rings ? 1 : 0]);
   if (h && page_capture.form == PageForm::print)
     put(w.hercules_print);
 }
@@ -406,20 +414,20 @@ void put_fields(const char* date)
   const DocumentWords& w = words();
   const char* names[] = {"student", "group", "teacher"};
   const char* labels[] = {w.student, w.group, w.teacher};
-  put("<dl class=\"fields\">\n");
+  put("<div class=\"fields\">\n");
   for (int i = 0; i < 3; ++i)
     put_format(
-        "<dt id=\"%s-label\">%s</dt><dd contenteditable=\"true\" role=\"textbox\" "
-        "aria-labelledby=\"%s-label\"></dd>\n",
+        "<p><span class=\"label\" id=\"%s-label\">%s</span><span class=\"fill\" contenteditable=\"true\" "
+        "role=\"textbox\" aria-labelledby=\"%s-label\"></span></p>\n",
         names[i], labels[i], names[i]);
   put_format(
-      "<dt id=\"date-label\">%s</dt><dd contenteditable=\"true\" role=\"textbox\" "
-      "aria-labelledby=\"date-label\"><time datetime=\"",
+      "<p><span class=\"label\" id=\"date-label\">%s</span><span class=\"fill\" contenteditable=\"true\" "
+      "role=\"textbox\" aria-labelledby=\"date-label\"><time datetime=\"",
       w.date);
   put_escaped(date);
   put("\">");
   put_escaped(date);
-  put("</time></dd>\n</dl>\n");
+  put("</time></span></p>\n</div>\n");
 }
 
 // The task from the program's own constants and data.

@@ -170,13 +170,17 @@ TEST(RunReport, HoldsBothReportsAndBothPagesInTheReportsForm)
     const std::vector<std::string> captions = pieces(html, "<figcaption>", "</figcaption>");
     ASSERT_EQ(alts.size(), 2u);
     EXPECT_EQ(captions, alts) << "the legend is the picture's text alternative";
+    const bool hercules = std::string(c.adapter) == "hercules";
     EXPECT_EQ(alts[0].find(c.page1), 0u) << alts[0];
     EXPECT_EQ(alts[1].find(c.page2), 0u) << alts[1];
-    const bool hercules = std::string(c.adapter) == "hercules";
+    if (hercules) {
+      EXPECT_NE(alts[0].find(" Тёмные кольца видны только там, где пересекают светлые линии."), std::string::npos);
+      EXPECT_NE(alts[1].find(" Тёмная линия и тёмные кольца видны только там"), std::string::npos);
+    }
     for (const std::string& legend : alts) {
       EXPECT_NE(legend.find(COEFFICIENTS), std::string::npos) << legend;
       EXPECT_NE(legend.find("Оси: x от 0 до 10, y от "), std::string::npos) << legend;
-      EXPECT_EQ(legend.find("видны только там, где пересекают светлые линии") != std::string::npos, hercules) << legend;
+      EXPECT_EQ(legend.find("только там, где пересека") != std::string::npos, hercules) << legend;
     }
     EXPECT_NE(html.find("<footer>\n<p>Составлено программой lsqlab " LSQLAB_PROJECT_VERSION), std::string::npos);
     EXPECT_EQ(pieces(html, "<time datetime=\"", "\"").size(), 1u);
@@ -235,10 +239,9 @@ TEST(RunReport, DocumentInTheCoursesLanguageWithFieldsToFillIn)
     EXPECT_EQ(html.find(std::string("<!DOCTYPE html>\n<html lang=\"") + c.lang + "\">"), 0u);
     EXPECT_EQ(headings(html), c.headings);
     EXPECT_EQ(pieces(html, "<pre lang=\"ru\">", "</pre>").size(), 2u);
-    EXPECT_EQ(pieces(html, "<dt id=\"", "</dt>").size(), 4u);
     std::vector<std::string> labels;
-    for (const std::string& dt : pieces(html, "<dt id=\"", "</dt>"))
-      labels.push_back(dt.substr(dt.find('>') + 1));
+    for (const std::string& label : pieces(html, "<span class=\"label\" id=\"", "</span>"))
+      labels.push_back(label.substr(label.find('>') + 1));
     EXPECT_EQ(labels, c.labels);
     // Four fields and the conclusions, each editable and named by its label.
     const std::vector<std::string> editable = pieces(html, "contenteditable=\"true\"", ">");
