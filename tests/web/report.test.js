@@ -125,6 +125,12 @@ for (const adapter of ['ega', 'hercules']) {
     assert.equal(await page.evaluate('document.querySelector("[aria-labelledby=student-label]").textContent'), STUDENT);
     assert.equal(await page.evaluate('document.querySelectorAll("[contenteditable=true]").length'), 5);
     await page.evaluate('document.activeElement.blur()');  // printed as a student prints it, no caret
+    // The fields outlined on the screen, not on paper.
+    const outlines = 'Array.from(document.querySelectorAll("[contenteditable=true]"), (e) => getComputedStyle(e).outlineStyle)';
+    assert.deepEqual(await page.evaluate(outlines), Array(5).fill('dashed'));
+    await page.emulateMedia('print');
+    assert.deepEqual(await page.evaluate(outlines), Array(5).fill('none'));
+    await page.emulateMedia('');
     for (const [paper, width, height] of [['A4', 8.27, 11.69], ['Letter', 8.5, 11]]) {
       const pdf = path.join(scratch, `report-${adapter}-${paper}.pdf`);
       fs.writeFileSync(pdf, await page.printToPdf({ paperWidth: width, paperHeight: height, printBackground: true }));
