@@ -106,7 +106,7 @@ void read_choices()
   if (const int scaling = read_choice("LSQLAB_SCALING", {"sharp", "nearest"}, N_("sharp or nearest")); scaling >= 0)
     platform_settings.scaling = scalings[scaling];
   // The language of the HTML report's own words; the reports inside it stay Russian.
-  if (const int language = read_choice("LSQLAB_REPORT_LANG", {"ru", "en"}, "ru or en"); language >= 0)
+  if (const int language = read_choice("LSQLAB_REPORT_LANG", {"ru", "en"}, N_("ru or en")); language >= 0)
     platform_settings.report_english = static_cast<int16_t>(language);
 }
 
