@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -16,6 +19,7 @@
 #include "expected_reports.h"
 #include "process.h"
 #include "pty_run.h"
+#include "xvfb.h"
 
 namespace {
 
@@ -158,15 +162,15 @@ TEST(Messages, ReportsAreTheSameUnderEveryLocale)
 // the longest, page 2's, whole. Ctrl-C at the last still ends the run.
 TEST(Messages, WaitNamesItsScreenInRussian)
 {
-  const char* const words[] = {"отчёт 1 из 2", "отчёт 2 из 2", "страница графика 1 из 2",
-                               "страница графика 2 из 2: G (красная) и F (жёлтая)"};
+  const char* const words[] = {"отчёт 1 из 2", "отчёт 2 из 2", "график 1 из 2",
+                               "график 2 из 2: G (красная) и F (жёлтая)"};
   struct Case {
     const char* name;
     std::vector<std::string> wrapper;
     std::string before, after;  // around the screen's words
   };
   const Case cases[] = {
-      {"the terminal's title", {}, "\x1b]0;lsqlab — ", " — любая клавиша — дальше, Ctrl-C — выход\a"},
+      {"the terminal's title", {}, "\x1b]0;lsqlab — ", " — любая клавиша продолжает, Ctrl-C завершает\a"},
       {"the reports in a file",
        {"/bin/sh", "-c", "exec \"$0\" > report.txt"},
        "lsqlab: ",
@@ -182,6 +186,10 @@ TEST(Messages, WaitNamesItsScreenInRussian)
     ASSERT_GT(run.pid, 0);
     for (const char* screen : words) {
       const std::string shown = c.before + screen + c.after;
+      if (!c.wrapper.empty()) {  // the line, not the title, fits an 80-column terminal
+        EXPECT_LE(std::count_if(shown.begin(), shown.end() - 2, [](char b) { return (b & 0xC0) != 0x80; }), 79)
+            << shown;
+      }
       ASSERT_TRUE(wait_for_key_wait(&run, [&](const std::string& out) { return out.find(shown) != std::string::npos; }))
           << shown << "\n"
           << run.output;
@@ -192,6 +200,51 @@ TEST(Messages, WaitNamesItsScreenInRussian)
     finish(&run);
     remove_tree(dir);
   }
+}
+
+// The window program's titles in Russian, page 2's naming its curves; the run ends normally.
+TEST(Messages, WindowTitlesInRussian)
+{
+  XvfbServer x;
+  if (!xvfb_start(&x))
+    GTEST_SKIP() << "no Xvfb";
+  const std::string dir = make_temp_dir();
+  RunOptions options;
+  options.env = {{"DISPLAY", x.name},
+                 {"LSQLAB_SCREEN", "window"},
+                 {"LSQLAB_PNG_DIR", dir},
+                 {"LANG", "ru_RU.UTF-8"},
+                 {"LOCPATH", TEST_LOCALE_DIR}};
+  options.unset_env = {"SDL_VIDEODRIVER"};
+  options.work_dir = dir;
+  options.on_pty = true;
+  termios settings{};
+  cfmakeraw(&settings);
+  settings.c_lflag |= ICANON | ECHO | ISIG;
+  settings.c_oflag |= OPOST | ONLCR;
+  options.pty_settings = settings;
+  Process run = start_process(LSQLAB_EXE, options);
+  ASSERT_EQ(write(run.master, "\r\r", 2), 2);  // past the two reports
+  // Found by its class: xdotool matches no name outside Latin-1.
+  RunOptions search;
+  search.env = {{"DISPLAY", x.name}};
+  search.args = {"search", "--sync", "--onlyvisible", "--class", "lsqlab"};
+  search.deadline_ms = 15000;
+  const unsigned long window = std::strtoul(run_program("xdotool", search).out.c_str(), nullptr, 10);
+  ASSERT_NE(window, 0u) << run.output;
+  for (const char* words : {"график 1 из 2", "график 2 из 2: G (красная) и F (жёлтая)"}) {
+    const std::string title = std::string("lsqlab — ") + words + " — любая клавиша продолжает, Ctrl-C завершает";
+    std::string shown;
+    for (int tries = 0; tries < 300 && (shown = xvfb_window_title(x, window)) != title; ++tries)
+      usleep(50000);
+    EXPECT_EQ(shown, title);
+    ASSERT_TRUE(xvfb_send_keys(x, window, "Return"));
+  }
+  wait_for_exit(&run);
+  EXPECT_EQ(exit_code(run), 0) << run.output;
+  close_terminal(&run);
+  xvfb_stop(&x);
+  remove_tree(dir);
 }
 
 // The whole help and version in Russian: every line within 79 columns, the option and
