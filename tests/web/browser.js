@@ -42,13 +42,22 @@ function serve(dir) {
   });
 }
 
+// Chromium keeps its singleton socket in a folder it makes in its TMPDIR, and a link to it in
+// its profile; a Unix socket's path holds at most 107 bytes. The browser's own folder lies
+// under the test's TMPDIR where that is short enough, else under /tmp, so that a long TMPDIR
+// does not keep the browser from starting.
+const SOCKET_PATH_MAX = 107;
+const SOCKET_TAIL = '/chromium-XXXXXX/t/.org.chromium.Chromium.XXXXXX/SingletonSocket';
+function browserFolderBase() {
+  return (os.tmpdir() + SOCKET_TAIL).length <= SOCKET_PATH_MAX ? os.tmpdir() : '/tmp';
+}
+
 // Starts Chromium and attaches to one new tab; resolves to a page object, or rejects when
 // the browser cannot start. The browser's profile and its TMPDIR are in one folder of its own,
 // removed at close, so that the folders Chromium leaves in TMPDIR go with it.
 async function launch() {
   if (!fs.existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is not installed`);
-  // Short names: Chromium's singleton socket lies three folders down, under the 108 bytes of a socket path.
-  const own = fs.mkdtempSync(path.join(os.tmpdir(), 'chromium-'));
+  const own = fs.mkdtempSync(path.join(browserFolderBase(), 'chromium-'));
   const profile = path.join(own, 'profile');
   const tmp = path.join(own, 't');
   fs.mkdirSync(tmp);
@@ -115,15 +124,17 @@ async function launch() {
       problems.push(`log: ${params.entry.text} ${params.entry.url || ''}`);
     }
   });
-  // The downloads begun, in order: { name, at, ended } with at in Date.now() time; ended once
-  // the file is complete or the download was cancelled.
+  // The downloads begun, in order: { name, at, ended, completed } with at in Date.now() time;
+  // ended once the file is complete or the download was cancelled, completed only in the first
+  // case. Chromium reserves the file's name (an empty file) before it writes it elsewhere and
+  // renames it there: the file is whole only once its download has completed.
   const downloads = [];
   listeners.push((message) => {
     if (message.method === 'Browser.downloadWillBegin') {
-      downloads.push({ guid: message.params.guid, name: message.params.suggestedFilename, at: Date.now(), ended: false });
+      downloads.push({ guid: message.params.guid, name: message.params.suggestedFilename, at: Date.now(), ended: false, completed: false });
     } else if (message.method === 'Browser.downloadProgress' && message.params.state !== 'inProgress') {
       const download = downloads.find((d) => d.guid === message.params.guid);
-      if (download) download.ended = true;
+      if (download) Object.assign(download, { ended: true, completed: message.params.state === 'completed' });
     }
   });
 
@@ -222,4 +233,4 @@ async function launch() {
   return page;
 }
 
-module.exports = { serve, launch };
+module.exports = { serve, launch, CHROMIUM };

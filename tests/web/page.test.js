@@ -82,8 +82,14 @@ async function until(check, what, timeoutMs = 10000) {
   }
 }
 
-// Resolves once a download has finished writing file (Chromium renames it into place).
-const waitForFile = (file) => until(() => fs.existsSync(file), file);
+// The bytes of the first download named name among those begun after the first `since`,
+// once Chromium has completed it: the file of that name exists, empty, from the start.
+async function downloaded(dir, name, since = 0) {
+  let download = null;
+  await until(() => (download = page.downloads.slice(since).find((d) => d.name === name)) && download.ended, name);
+  assert.ok(download.completed, `the download of ${name} was cancelled`);
+  return fs.readFileSync(path.join(dir, name));
+}
 // Removes a download folder once Chromium has finished with every download.
 async function removeDownloads(dir) {
   await until(() => page.downloads.every((d) => d.ended), 'the downloads to end');
@@ -419,10 +425,9 @@ test('"Save picture" downloads the page in its display form: EGA pixels 3 × 4, 
     await page.downloadInto(dir);
     await start(`adapter=${adapter}`);
     await advanceTo(4);
+    const since = page.downloads.length;
     await page.evaluate('document.getElementById("save").click()');
-    const saved = path.join(dir, 'lsqlab-page2.png');
-    await waitForFile(saved);
-    const picture = readPng(fs.readFileSync(saved));
+    const picture = readPng(await downloaded(dir, 'lsqlab-page2.png', since));
     const page2 = readPng(native.file('lsqlab-page2.png'));
     await removeDownloads(dir);
     assert.deepEqual([picture.width, picture.height], [page2.width * wide, page2.height * high], adapter);
@@ -476,10 +481,10 @@ test('"Save report" downloads the native standard output byte for byte', async (
       await advanceTo(4);
       await page.press(ENTER);
       assert.equal(await untilExit(), 0);
+      const since = page.downloads.length;
       await page.evaluate('document.getElementById("save-report").click()');
-      const saved = path.join(dir, 'lsqlab-report.txt');
-      await waitForFile(saved);
-      assert.equal(fs.readFileSync(saved).toString('hex'), native.stdout.toString('hex'), adapter);
+      const saved = await downloaded(dir, 'lsqlab-report.txt', since);
+      assert.equal(saved.toString('hex'), native.stdout.toString('hex'), adapter);
     } finally {
       await removeDownloads(dir);
     }
