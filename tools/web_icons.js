@@ -8,6 +8,7 @@ mergeInto(LibraryManager.library, {
   // The reports are not wanted in the build's log.
   lsqlab_web_key__postset: 'out = function () {};',
   lsqlab_web_clear: function () {},
+  lsqlab_web_exit_words: function () {},
   lsqlab_web_close_page: function () {},
   lsqlab_web_show_page: function (rgba, width, height, pageNumber) {
     if (pageNumber !== 1) return;
