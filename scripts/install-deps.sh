@@ -22,6 +22,7 @@ if [ "${1:-}" = "--test" ]; then
     man-db desktop-file-utils        # the install test: man -l, desktop-file-validate
     lintian appstream                # the package check: lintian, appstreamcli validate
     emscripten python3 chromium      # the browser build (web.sh) and its tests in headless Chromium
+    npm                              # the browser tests' drivers (axe-core, Lighthouse)
     python3-html5lib poppler-utils   # the run's HTML report: strict HTML5 parse, its PDF's text
     strace                           # signals landed at chosen system calls in the terminal tests
   )

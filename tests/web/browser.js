@@ -14,10 +14,11 @@ const CONTENT_TYPES = {
   '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the files of dir on a free port of 127.0.0.1; resolves to { url, close, serveFrom }.
-// close ends the connections still open too, so that the site is really gone; serveFrom(other)
-// serves another folder from the same address, as a new build of the site would be.
-function serve(dir) {
+// Serves the files of dir on a free port of 127.0.0.1, with the headers given besides the
+// content type; resolves to { url, close, serveFrom }. close ends the connections still open
+// too, so that the site is really gone; serveFrom(other) serves another folder from the same
+// address, as a new build of the site would be.
+function serve(dir, headers = {}) {
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
     fs.readFile(path.join(dir, name), (error, body) => {
@@ -25,7 +26,7 @@ function serve(dir) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { 'Content-Type': CONTENT_TYPES[path.extname(name)] || 'application/octet-stream' });
+      response.writeHead(200, { 'Content-Type': CONTENT_TYPES[path.extname(name)] || 'application/octet-stream', ...headers });
       response.end(body);
     });
   });
@@ -214,6 +215,11 @@ async function launch() {
       })()`);
       await command('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
       await command('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    },
+    // The browser's preferred languages (navigator.languages and Accept-Language), e.g. 'ru,en'.
+    async preferLanguages(list) {
+      const { userAgent } = await send('Browser.getVersion');
+      await command('Emulation.setUserAgentOverride', { userAgent, acceptLanguage: list });
     },
     // A PNG of the viewport's area clip ({ x, y, width, height, scale }), as a Buffer.
     async screenshot(clip) {
