@@ -216,6 +216,16 @@ async function launch() {
       await command('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
       await command('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     },
+    // Every request past the caches and the service worker, each answered latencyMs late
+    // (a first visit over a slow network); 0 for the network as it is again.
+    async slowNetwork(latencyMs) {
+      const on = latencyMs > 0;
+      await command('Network.enable');
+      await command('Network.setCacheDisabled', { cacheDisabled: on });
+      await command('Network.setBypassServiceWorker', { bypass: on });
+      await command('Network.emulateNetworkConditions', { offline: false, latency: latencyMs, downloadThroughput: -1, uploadThroughput: -1 });
+      if (!on) await command('Network.disable');
+    },
     // The browser's preferred languages (navigator.languages and Accept-Language), e.g. 'ru,en'.
     async preferLanguages(list) {
       const { userAgent } = await send('Browser.getVersion');

@@ -677,6 +677,10 @@ test('the pane\'s font follows the columns in use: at least 8 and 12 px upright,
         await advanceTo(wait);
         sizes.push(await fontSize());
         assert.ok(await overflow() <= 0, `${width}×${height} wait ${wait}: the columns in use do not fit the pane`);
+        if (width > height && wait === 1) {
+          fs.mkdirSync(SCREENSHOTS, { recursive: true });
+          fs.writeFileSync(path.join(SCREENSHOTS, 'phone-sideways.png'), await page.screenshot({ x: 0, y: 0, width, height, scale: 1 }));
+        }
       }
       assert.ok(sizes[0] >= report && sizes[1] >= tabulation, `${width}×${height}: ${sizes.join(' and ')} px`);
       assert.equal(await page.evaluate('document.documentElement.scrollWidth'), width, `${width}×${height}: sideways scroll`);
@@ -692,6 +696,8 @@ test('nothing moves while the page loads: its layout shifts add up to at most 0.
     new PerformanceObserver((list) => list.getEntries().forEach((e) => { if (!e.hadRecentInput) layoutShift += e.value; }))
       .observe({ type: 'layout-shift', buffered: true });`);
   try {
+    // A first visit over a slow network: the page may be painted before its scripts have run.
+    await page.slowNetwork(150);
     for (const size of [{ width: 412, height: 823, scale: 2, touch: true }, { width: 1350, height: 940 }]) {
       await page.emulate(size);
       await start('');
@@ -701,6 +707,7 @@ test('nothing moves while the page loads: its layout shifts add up to at most 0.
       assert.ok(shift <= 0.1, `${size.width}×${size.height}: layout shift ${shift}`);
     }
   } finally {
+    await page.slowNetwork(0);
     await restore();
     await page.emulate(null);
   }
@@ -800,6 +807,28 @@ test('a new build shows by the second load behind a server that lets browsers ca
   } finally {
     await own.close();
     fs.rmSync(next, { recursive: true, force: true });
+  }
+});
+
+// The desktop icons of the native build (the hicolor layout beside its bin/).
+const desktopIcon = (size) => fs.readFileSync(path.join(path.dirname(NATIVE), '..', 'icons', `${size}x${size}`, 'apps', 'lsqlab.png'));
+
+test('the site\'s icons are the desktop icon\'s picture: the favicon its 32 px file, the 512 px icons its 256 px drawing', () => {
+  assert.ok(fs.readFileSync(path.join(SITE, 'favicon.png')).equals(desktopIcon(32)), 'favicon.png');
+  const drawn = readPng(desktopIcon(256));
+  for (const [name, scale, margin] of [['icon-512.png', 2, 0], ['icon-maskable-512.png', 1, 128]]) {
+    const icon = readPng(fs.readFileSync(path.join(SITE, name)));
+    assert.deepEqual([icon.width, icon.height], [512, 512], name);
+    let differing = 0;
+    for (let y = 0; y < 512; y++) {
+      for (let x = 0; x < 512; x++) {
+        const [sx, sy] = [Math.floor((x - margin) / scale), Math.floor((y - margin) / scale)];
+        const inside = sx >= 0 && sy >= 0 && sx < 256 && sy < 256;
+        const expected = inside ? drawn.rgb.subarray((sy * 256 + sx) * 3, (sy * 256 + sx) * 3 + 3) : Buffer.alloc(3);
+        if (!icon.rgb.subarray((y * 512 + x) * 3, (y * 512 + x) * 3 + 3).equals(expected)) differing++;
+      }
+    }
+    assert.equal(differing, 0, `${name}: ${differing} pixels differ`);
   }
 });
 
