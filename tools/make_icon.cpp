@@ -49,7 +49,8 @@ const uint8_t* icon_row(void* context, uint32_t y, uint8_t* scratch)
   auto colour = [&](uint32_t x) -> uint8_t {
     if (x < file.margin || y < file.margin || x - file.margin >= shown || y - file.margin >= shown)
       return 0;
-    return icon_colours[(y - file.margin) / file.scale * static_cast<uint32_t>(file.drawn) + (x - file.margin) / file.scale];
+    return icon_colours[(y - file.margin) / file.scale * static_cast<uint32_t>(file.drawn) +
+                        (x - file.margin) / file.scale];
   };
   for (uint32_t x = 0; x < size; x += 2)
     scratch[x / 2] = static_cast<uint8_t>(colour(x) << 4 | (x + 1 < size ? colour(x + 1) : 0));

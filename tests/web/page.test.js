@@ -679,7 +679,7 @@ test('the pane\'s font follows the columns in use: at least 8 and 12 px upright,
         assert.ok(await overflow() <= 0, `${width}×${height} wait ${wait}: the columns in use do not fit the pane`);
         if (width > height && wait === 1) {
           fs.mkdirSync(SCREENSHOTS, { recursive: true });
-          fs.writeFileSync(path.join(SCREENSHOTS, 'phone-sideways.png'), await page.screenshot({ x: 0, y: 0, width, height, scale: 1 }));
+          fs.writeFileSync(path.join(SCREENSHOTS, 'phone-sideways.png'), await page.screenshot({ x: 0, y: 0, width, height, scale: 0.5 }));
         }
       }
       assert.ok(sizes[0] >= report && sizes[1] >= tabulation, `${width}×${height}: ${sizes.join(' and ')} px`);

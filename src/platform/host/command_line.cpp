@@ -131,10 +131,7 @@ int options_abbreviated_by(const char* argument)
 
 }  // namespace
 
-const char* exit_code_lines()
-{
-  return std::strstr(usage_text, exit_codes_heading) + sizeof exit_codes_heading - 1;
-}
+const char* exit_code_lines() { return std::strstr(usage_text, exit_codes_heading) + sizeof exit_codes_heading - 1; }
 
 void handle_command_line(int argc, char** argv)
 {
