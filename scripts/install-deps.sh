@@ -22,10 +22,12 @@ if [ "${1:-}" = "--test" ]; then
     man-db desktop-file-utils        # the install test: man -l, desktop-file-validate
     lintian appstream                # the package check: lintian, appstreamcli validate
     emscripten python3 chromium      # the browser build (web.sh) and its tests in headless Chromium
-    npm                              # the browser tests' drivers (axe-core, Lighthouse)
     python3-html5lib poppler-utils   # the run's HTML report: strict HTML5 parse, its PDF's text
     strace                           # signals landed at chosen system calls in the terminal tests
   )
+  # npm fetches the browser tests' drivers (axe-core, Lighthouse); a node that brings its own
+  # npm conflicts with Debian's package of it.
+  command -v npm >/dev/null || packages+=(npm)
 elif [ "${1:-}" = "--web" ]; then
   packages+=(emscripten python3)     # the browser build, and a server for its folder
 elif [ $# -gt 0 ]; then
