@@ -11,11 +11,6 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/lsqlab-web.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/t"
 TMPDIR="$work/t" bash "$root/scripts/web.sh" build >/dev/null
-# The test drivers from npm (axe-core): a registry that is slow or out of reach leaves the
-# tests that need them skipped with a line saying so, not the others.
-if ! TMPDIR="$work" timeout 300 npm ci --prefix "$root/tests/web" --no-audit --no-fund >"$work/npm.log" 2>&1; then
-  echo "# npm could not install the test drivers of tests/web: $(tail -n 1 "$work/npm.log")"
-fi
 status=0
 TMPDIR="$work/t" LSQLAB_SITE="$root/build-web/site" node --test "$root/tests/web/" 2>&1 | tee "$work/log" || status=$?
 if grep -q 'SKIP browser tests: Chromium cannot start' "$work/log"; then
