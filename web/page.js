@@ -127,7 +127,6 @@
 
   function chooseLanguage(chosen) {
     language = chosen;
-    query.delete('lang');
     query.set('lang', chosen);
     history.replaceState(null, '', '?' + query.toString());
     showWords();
