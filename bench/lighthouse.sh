@@ -12,7 +12,7 @@ port=$(( 20000 + RANDOM % 20000 ))
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$root/build-web/site" >/dev/null 2>&1 &
 server=$!
 trap 'kill "$server"; rm -rf "$work"' EXIT
-for _ in $(seq 50); do curl -s -o /dev/null "http://127.0.0.1:$port/" && break; sleep 0.1; done
+for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
 flags="--headless=new --no-first-run --user-data-dir=$work/profile"
 [ "$(id -u)" -ne 0 ] || flags="$flags --no-sandbox"
 for form in mobile desktop; do

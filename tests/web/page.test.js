@@ -744,6 +744,7 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
     for (let wait = 1; wait <= 4; wait++) {
       await untilWait(wait);
       statuses.push(await status());
+      if (wait === 1) assert.equal(await text('announce'), 'Отчёт 1 из 2: коэффициенты C равны -0.1162 и 0.2797; среднеквадратичное отклонение 0.0031.');
       await page.press(ENTER);
     }
     assert.equal(await untilExit(), 0);
