@@ -1,8 +1,9 @@
 // The program in headless Chromium against the native build: the reports in the console pane,
 // the plot pages on the canvas pixel for pixel, Ctrl-C at every wait, the memory shortage and
-// bad settings from the address; a phone's run by touch, the layout at many sizes, the sharp
-// scaling, the saved files, the site offline. Skipped, with a line saying why, where Chromium
-// cannot start.
+// bad settings from the address; a phone's run by touch, the layout and the pane's font at
+// many sizes, no layout shift, the page's languages, axe at every screen, the sharp scaling,
+// the saved files, the site offline and its new builds, its icons. Skipped, with a line saying
+// why, where Chromium cannot start.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
