@@ -120,9 +120,14 @@
     });
     $('language').value = language;
     $('save').title = pageShown && picture ? word('savePictureTitle', { page: pageShown }) : '';
-    if (!pageShown) $('screen').setAttribute('aria-label', word('plotPage'));
+    if (!pageShown) describeScreen(word('plotPage'), language);
     showStatus();
     showResult();
+  }
+
+  function describeScreen(label, lang) {
+    $('screen').setAttribute('aria-label', label);
+    $('screen').lang = lang;
   }
 
   function chooseLanguage(chosen) {
@@ -350,7 +355,8 @@
         }
         pageShown = pageNumber;
         summary = words;
-        $('screen').setAttribute('aria-label', words || word('plotPage'));
+        if (words) describeScreen(words, 'en');  // the module's words
+        else describeScreen(word('plotPage'), language);
         picture = png ? new Blob([png], { type: 'image/png' }) : null;
         if (pageNumber) pictures[pageNumber] = picture;
         $('save').disabled = !picture;
