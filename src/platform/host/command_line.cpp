@@ -69,6 +69,8 @@ constexpr char usage_text[] = N_(
     "  7  the decomposition failed\n");
 // clang-format on
 
+constexpr char exit_codes_heading[] = "Exit codes:\n";
+
 // The GNU layout: name and version, then copyright, licence and warranty.
 constexpr char version_heading[] = "lsqlab " LSQLAB_VERSION_TEXT "\n";
 constexpr char version_text[] =
@@ -136,6 +138,8 @@ int options_abbreviated_by(const char* argument)
 }
 
 }  // namespace
+
+const char* exit_code_lines() { return std::strstr(usage_text, exit_codes_heading) + sizeof exit_codes_heading - 1; }
 
 void handle_command_line(int argc, char** argv)
 {
