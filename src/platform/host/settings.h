@@ -6,6 +6,8 @@
 // A malformed value is a message on standard error and exit code 2 before the run starts.
 #pragma once
 
+#include <limits.h>
+
 #include <cstdint>
 
 enum class ScreenKind : int16_t { automatic, window, png };
@@ -32,13 +34,29 @@ struct PlatformSettings {
 
 extern PlatformSettings platform_settings;
 
-// A value from outside (a setting, an argument) as a message shows it: quoted on one line,
-// control bytes and malformed UTF-8 escaped (\n, \t, \x1b), cut after SHOWN_VALUE_CHARACTERS
-// characters with …; out holds QUOTED_VALUE_BYTES.
+// The names the plot pages' pictures take in png_dir, for page 1 and 2.
+constexpr char PAGE_PICTURE_NAME[] = "lsqlab-page%u.png";
+constexpr unsigned PAGE_PICTURES = 2;
+
+// A text from outside as a message shows it, on one line and sending nothing to the terminal:
+// control bytes and malformed UTF-8 escaped (\n, \t, \x1b), a backslash doubled. One escaping
+// serves three forms: a value (a setting's, an argument) quoted and cut after
+// SHOWN_VALUE_CHARACTERS characters with …, out holding QUOTED_VALUE_BYTES; a path quoted or
+// bare, shown whole up to PATH_MAX characters, out holding SHOWN_PATH_BYTES.
 constexpr int SHOWN_VALUE_CHARACTERS = 64;
 constexpr int QUOTED_VALUE_BYTES = SHOWN_VALUE_CHARACTERS * 4 + 8;
+constexpr int SHOWN_PATH_BYTES = PATH_MAX * 4 + 8;
 void quote_value(const char* value, char* out);
+void quote_path(const char* path, char* out);
+void show_path(const char* path, char* out);
 
 // Reads and checks the settings into platform_settings; a malformed value is one line on
-// standard error and exit code 2. Called once, by the start-up, before the run.
+// standard error and exit code 2. So is a report's path that no file may take (see
+// unreplaceable_kind) or that names a page's picture where pictures may be written. Called
+// once, by the start-up, before the run.
 void read_settings();
+
+// Ends the process with one line and exit code 2 when a page's picture in png_dir could not
+// take its name (a device, a pipe, a socket or a link to one there). Called by the start-up
+// where the pages will be written as pictures.
+void check_page_picture_names();

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int NOTE_COUNT = 4;                   // notes held back at most; more go out at once
-constexpr int NOTE_BYTES = PATH_MAX + 64;       // one note's line
+constexpr int NOTE_BYTES = PATH_MAX * 4 + 128;  // one note's line, its path escaped
 constexpr int KEY_CTRL_Z = 26;                  // the terminal's suspend character, read raw
 constexpr char TITLE_SAVE[] = "\x1b[22;0t";     // pushes the icon and window titles
 constexpr char TITLE_RESTORE[] = "\x1b[23;0t";  // pops them again
@@ -119,13 +119,33 @@ void write_all(int fd, const char* text, size_t length)
   }
 }
 
-// Gives the earlier title back; async-signal-safe.
+// Gives the earlier title back; async-signal-safe. The handled signals wait meanwhile: the
+// title counts as saved until its pop has gone out, and no handler can end the process
+// between the two.
 void restore_title()
 {
+  sigset_t mask_before;
+  hold_handled_signals(&mask_before);
   if (terminal.title_saved) {
-    terminal.title_saved = 0;
     write_all(1, TITLE_RESTORE, sizeof TITLE_RESTORE - 1);
+    terminal.title_saved = 0;
   }
+  release_handled_signals(&mask_before);
+}
+
+// Pushes the earlier title unless it is pushed already, then sets the title of the sequence
+// in terminal.title; async-signal-safe. The handled signals wait meanwhile, so the push is
+// counted the moment it has gone out and a fatal signal always finds it to pop.
+void put_title()
+{
+  sigset_t mask_before;
+  hold_handled_signals(&mask_before);
+  if (!terminal.title_saved) {
+    write_all(1, TITLE_SAVE, sizeof TITLE_SAVE - 1);
+    terminal.title_saved = 1;
+  }
+  write_all(1, terminal.title, terminal.title_length);
+  release_handled_signals(&mask_before);
 }
 
 void restore_at_exit()
@@ -285,9 +305,7 @@ void on_continue_signal(int)
   terminal.redraw_due = 1;
   if (terminal.title_due) {  // the title a stop gave back
     terminal.title_due = 0;
-    terminal.title_saved = 1;
-    write_all(1, TITLE_SAVE, sizeof TITLE_SAVE - 1);
-    write_all(1, terminal.title, terminal.title_length);
+    put_title();
   }
   if (terminal.raw_active)
     tcsetattr(0, TCSANOW, &terminal.raw);
@@ -436,18 +454,16 @@ bool terminal_has_title()
 
 void terminal_set_title(const char* text)
 {
-  if (!terminal_has_title())
-    return;
   char title[sizeof terminal.title];
   const int length = std::snprintf(title, sizeof title, "\x1b]0;%s\x07", text);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof title)
     return;
-  if (!terminal.title_saved)
-    write_all(1, TITLE_SAVE, sizeof TITLE_SAVE - 1);
-  terminal.title_saved = 1;
+  sigset_t mask_before;
+  hold_handled_signals(&mask_before);  // a continue's handler sets the title from these
   std::memcpy(terminal.title, title, static_cast<size_t>(length));
   terminal.title_length = static_cast<size_t>(length);
-  write_all(1, title, static_cast<size_t>(length));
+  put_title();
+  release_handled_signals(&mask_before);
 }
 
 void terminal_note(const char* line)

@@ -56,7 +56,7 @@ bool terminal_has_title();
 
 // Sets the terminal's title, saving the earlier title first (once); it comes back at exit,
 // on a fatal signal and while a stop at a wait lasts, after which the continue sets it again.
-// Nothing when terminal_has_title is false.
+// Only where terminal_has_title is true (the caller names the wait elsewhere otherwise).
 void terminal_set_title(const char* title);
 
 // A line for standard error (without its line end). Held back while standard error and

@@ -390,11 +390,14 @@ void save_screenshot()
 {
   const char* dir = platform_settings.png_dir;
   char name[64] = "";
-  if (const int error = write_shot_png(dir, win.hercules, name, sizeof name))
-    std::fprintf(stderr, "lsqlab: cannot write %s/%s: %s\n", dir, *name ? name : "lsqlab-shot-N.png",
-                 std::strerror(error));
+  const int error = write_shot_png(dir, win.hercules, name, sizeof name);
+  char path[PATH_MAX + 64], shown[SHOWN_PATH_BYTES + 64];
+  std::snprintf(path, sizeof path, "%s/%s", dir, *name ? name : "lsqlab-shot-N.png");
+  show_path(path, shown);
+  if (error)
+    std::fprintf(stderr, "lsqlab: cannot write %s: %s\n", shown, std::strerror(error));
   else
-    std::fprintf(stderr, "lsqlab: picture saved as %s/%s\n", dir, name);
+    std::fprintf(stderr, "lsqlab: picture saved as %s\n", shown);
 }
 
 // PC extended code of a window key, or 0 when it has none.
