@@ -442,6 +442,40 @@ TEST(PictureLost, EndingSignalDuringTheWriteLeavesNoTemporaryFile)
   }
 }
 
+// An error that close() reports only at the end (a quota, NFS writing back) is a lost page as
+// any other: the run ends there with 3 and one line, and the file never takes its name.
+// strace fails the close of page 1's temporary file, found by a first run's trace.
+TEST(PictureLost, ErrorAtTheCloseLeavesNoPicture)
+{
+  if (access("/usr/bin/strace", X_OK) != 0)
+    GTEST_SKIP() << "strace is not installed";
+  const TempDir probe;
+  RunOptions options = traced(probe.path);
+  const std::string log = probe.file("calls.log");
+  options.args = {"-o", log, "-e", "trace=openat,close", LSQLAB_EXE};
+  if (run_program("/usr/bin/strace", options).exit_code != 0)
+    GTEST_SKIP() << "strace cannot trace the run here";
+  std::istringstream lines(read_file(log));
+  int closes = 0, close_number = 0;
+  std::string temporary_close;  // "close(<its descriptor>)"
+  for (std::string line; close_number == 0 && std::getline(lines, line);) {
+    if (line.rfind("openat(", 0) == 0 && line.find("/.lsqlab-page1.png.") != std::string::npos)
+      temporary_close = "close(" + line.substr(line.rfind("= ") + 2) + ")";
+    if (line.rfind("close(", 0) == 0 && ++closes && !temporary_close.empty() && line.rfind(temporary_close, 0) == 0)
+      close_number = closes;
+  }
+  ASSERT_GT(close_number, 0) << read_file(log);
+
+  const TempDir dir;
+  options = traced(dir.path);
+  options.args = {"-o", "/dev/null", "-e", "inject=close:error=EDQUOT:when=" + std::to_string(close_number),
+                  LSQLAB_EXE};
+  const RunResult run = run_program("/usr/bin/strace", options);
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(run.err, lost_line(dir.file("lsqlab-page1.png"), EDQUOT));
+  EXPECT_EQ(entries(dir.path), std::vector<std::string>{}) << "a temporary file or the picture is left";
+}
+
 // A shortage whose sorry.inf cannot be written still ends with 5 and the banner, and standard
 // error says in one line why the report is missing; whatever blocked the name stays.
 TEST(ShortageReport, UnwritableReportIsOneLine)
