@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/terminal.h"
+#include "platform/host/signals.h"
 #include "png_read.h"
 #include "process.h"
 

@@ -2,7 +2,7 @@
 // place at the end, with the signals that could cut the write short held off meanwhile.
 #include "platform/host/safe_file.h"
 
-#include "platform/host/terminal.h"
+#include "platform/host/signals.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -32,7 +32,7 @@ constexpr int TEMPORARY_NAME_TRIES = 100;  // names taken by others before givin
 constexpr unsigned NUMBERED_NAME_MAX = 99999;
 
 // Every signal that would end the process waits in the mask until the write is over, so a
-// run ended from outside leaves no temporary file; the list is the terminal's, which gives the
+// run ended from outside leaves no temporary file; the list is the signal handlers', which give the
 // terminal back on the same signals. The faults a bug raises in the code itself stay open:
 // held, the kernel would end the process without the terminal's restoration. SIGPIPE and
 // SIGXFSZ, which a write raises itself, wait too and are then dropped: the write's error

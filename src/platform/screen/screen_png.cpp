@@ -74,8 +74,8 @@ PageShown pictures_present(int16_t hercules, uint32_t page_number)
 
 int pictures_wait_key()
 {
-  keyboard_begin_wait();
-  const int key = keyboard_read_key();
-  keyboard_end_wait();
+  stdin_begin_wait();
+  const int key = stdin_read_key();
+  stdin_end_wait();
   return key;
 }

@@ -60,7 +60,7 @@ WindowState win;
 // can be closed any more, so the process ends here.
 int on_display_lost(Display*)
 {
-  keyboard_end_wait();
+  stdin_end_wait();
   std::fflush(stdout);
   std::fprintf(stderr, "lsqlab: lost the connection to the display %s\n", win.display_name);
   _exit(1);
@@ -533,13 +533,13 @@ void window_present(uint32_t page_number)
 
 int window_wait_key()
 {
-  keyboard_begin_wait();
+  stdin_begin_wait();
   int key = -1;
   while (key < 0) {
     SDL_Event event;
-    if (!keyboard_input_ended()) {
-      if (keyboard_input_ready(STDIN_POLL_MS)) {
-        key = keyboard_read_key();
+    if (!stdin_ended()) {
+      if (stdin_key_ready(STDIN_POLL_MS)) {
+        key = stdin_read_key();
         if (key == KEY_END_OF_INPUT)
           key = -1;  // from now on only the window's keys count
       }
@@ -549,7 +549,7 @@ int window_wait_key()
       key = key_from_event(event);
     }
   }
-  keyboard_end_wait();
+  stdin_end_wait();
   return key;
 }
 

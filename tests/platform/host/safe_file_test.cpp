@@ -1,7 +1,7 @@
 // Files replaced through a temporary file: what lies at the name decides what happens to it,
 // a failed write leaves neither a temporary nor an earlier file, and signals wait for the end.
 #include "platform/host/safe_file.h"
-#include "platform/host/terminal.h"
+#include "platform/host/signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
