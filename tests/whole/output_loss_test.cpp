@@ -245,6 +245,21 @@ TEST(UnreplaceableNames, AreRefusedBeforeTheRun)
     EXPECT_EQ(entries("/dev"), devices_before);
     EXPECT_EQ(read_file(dir.file("descriptor")), "");
   }
+  // In auto mode the pages may become pictures as well; only the window writes none.
+  const TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("lsqlab-page1.png").c_str(), 0644), 0);
+  for (const char* screen : {"auto", "window"}) {
+    SCOPED_TRACE(screen);
+    RunOptions options = headless(dir.path);
+    options.env[0].second = screen;
+    const RunResult run = run_lsqlab(options);
+    if (std::string(screen) == "auto") {
+      EXPECT_EQ(run.exit_code, 2);
+      EXPECT_EQ(run.err, "lsqlab: " + dir.file("lsqlab-page1.png") + " is a pipe, not a file to replace\n");
+    } else {
+      EXPECT_EQ(run.exit_code, 1) << "no display: the window cannot open, " << run.err;
+    }
+  }
 }
 
 // Paths from outside in messages: a newline, ESC and BEL in the report's name, ESC in the

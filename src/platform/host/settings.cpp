@@ -15,6 +15,12 @@ PlatformSettings platform_settings;
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+constexpr bool PICTURES_MAY_BE_WRITTEN = false;  // the canvas writes no picture files
+#else
+constexpr bool PICTURES_MAY_BE_WRITTEN = true;  // any screen but the window may write them
+#endif
+
 // Length of the well-formed UTF-8 character at text that may go to a terminal as it is (not
 // a C1 control, U+0080–U+009F); 0 when the bytes there are no such character.
 int printable_utf8_length(const unsigned char* text)
@@ -274,26 +280,9 @@ void read_heap()
   }
 }
 
-}  // namespace
-
-void quote_value(const char* value, char* out) { escape_for_message(value, true, SHOWN_VALUE_CHARACTERS, out); }
-void quote_path(const char* path, char* out) { escape_for_message(path, true, PATH_MAX, out); }
-void show_path(const char* path, char* out) { escape_for_message(path, false, PATH_MAX, out); }
-
-void read_settings()
-{
-  read_choices();
-  if (const char* value = setting_value("LSQLAB_PNG_DIR", "a directory"))
-    platform_settings.png_dir = value;
-  read_report_path();
-#ifndef __EMSCRIPTEN__  // the canvas writes no pictures
-  if (platform_settings.report_html && platform_settings.screen != ScreenKind::window)
-    refuse_report_over_a_page(platform_settings.report_html);
-#endif
-  read_heap();
-}
-
-void check_page_picture_names()
+// A page's picture cannot take its name in png_dir where something no file may replace is
+// there: one line naming it, and exit code 2.
+void refuse_unreplaceable_pages()
 {
   for (unsigned page = 1; page <= PAGE_PICTURES; ++page) {
     char name[64], path[PATH_MAX];
@@ -307,5 +296,25 @@ void check_page_picture_names()
       std::fprintf(stderr, "lsqlab: %s is %s, not a file to replace\n", shown, kind);
       std::exit(2);
     }
+  }
+}
+
+}  // namespace
+
+void quote_value(const char* value, char* out) { escape_for_message(value, true, SHOWN_VALUE_CHARACTERS, out); }
+void quote_path(const char* path, char* out) { escape_for_message(path, true, PATH_MAX, out); }
+void show_path(const char* path, char* out) { escape_for_message(path, false, PATH_MAX, out); }
+
+void read_settings()
+{
+  read_choices();
+  if (const char* value = setting_value("LSQLAB_PNG_DIR", "a directory"))
+    platform_settings.png_dir = value;
+  read_report_path();
+  read_heap();
+  if (PICTURES_MAY_BE_WRITTEN && platform_settings.screen != ScreenKind::window) {
+    refuse_unreplaceable_pages();
+    if (platform_settings.report_html)
+      refuse_report_over_a_page(platform_settings.report_html);
   }
 }

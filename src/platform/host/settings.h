@@ -53,11 +53,7 @@ void show_path(const char* path, char* out);
 
 // Reads and checks the settings into platform_settings; a malformed value is one line on
 // standard error and exit code 2. So is a report's path that no file may take (see
-// unreplaceable_kind) or that names a page's picture where pictures may be written. Called
-// once, by the start-up, before the run.
+// unreplaceable_kind) and, where pictures may be written (any screen but the window), a page
+// picture's name in png_dir that none may take or the report's path naming one of them.
+// Called once, by the start-up, before the run.
 void read_settings();
-
-// Ends the process with one line and exit code 2 when a page's picture in png_dir could not
-// take its name (a device, a pipe, a socket or a link to one there). Called by the start-up
-// where the pages will be written as pictures.
-void check_page_picture_names();

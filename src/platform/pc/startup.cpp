@@ -17,15 +17,13 @@ void platform_start()
 #ifndef __EMSCRIPTEN__  // the canvas needs no directory
   // A run that will write pictures without trying a window (png mode, or auto mode with no
   // display named) ends before its first line when their directory cannot take them.
-  if (!window_wanted()) {
+  if (!window_wanted())
     if (const int error = pictures_prepare_directory(platform_settings.png_dir)) {
       char shown[SHOWN_PATH_BYTES];
       show_path(platform_settings.png_dir, shown);
       std::fprintf(stderr, "lsqlab: cannot use the picture directory %s: %s\n", shown, std::strerror(error));
       std::exit(2);
     }
-    check_page_picture_names();
-  }
 #endif
   terminal_prepare();
 }
