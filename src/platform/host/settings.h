@@ -1,5 +1,5 @@
-// Folder host/: the Linux process the program runs in, its settings, command line, terminal
-// and key decoder, safe files and the hand-over to the window program. It may include
+// Folder host/: the Linux process the program runs in, its settings, command line, signals,
+// terminal and key decoder, safe files and the hand-over to the window program. It may include
 // hardware/; picture/, screen/ and pc/ may include it.
 
 // The platform settings, read once from the LSQLAB_… environment variables at start-up.
