@@ -32,11 +32,11 @@ constexpr int TEMPORARY_NAME_TRIES = 100;  // names taken by others before givin
 constexpr unsigned NUMBERED_NAME_MAX = 99999;
 
 // Every signal that would end the process waits in the mask until the write is over, so a
-// run ended from outside leaves no temporary file; the list is the signal handlers', which give the
-// terminal back on the same signals. The faults a bug raises in the code itself stay open:
-// held, the kernel would end the process without the terminal's restoration. SIGPIPE and
-// SIGXFSZ, which a write raises itself, wait too and are then dropped: the write's error
-// result reports them.
+// run ended from outside leaves no temporary file; the list is the signal handlers', which
+// give the terminal back on the same signals. The faults a bug raises in the code itself
+// stay open: held, the kernel would end the process without the terminal's restoration.
+// SIGPIPE and SIGXFSZ, which a write raises itself, wait too and are then dropped: the
+// write's error result reports them.
 void hold_write_signals(sigset_t* mask_before)
 {
   sigset_t blocked;
