@@ -202,6 +202,8 @@ TEST(UnreplaceableNames, AreRefusedBeforeTheRun)
       {"a FIFO at page 2's name", nullptr, "lsqlab-page2.png", "fifo", "is a pipe, not a file to replace"},
       {"a link to a device at page 1's name", nullptr, "lsqlab-page1.png", "link:/dev/zero",
        "is a link to a character device, not a file to replace"},
+      {"a link to a directory at page 1's name", nullptr, "lsqlab-page1.png", "link:here",
+       "is a link to a directory, not a file to replace"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

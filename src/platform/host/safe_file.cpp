@@ -76,7 +76,8 @@ bool replaceable(mode_t mode) { return S_ISREG(mode) || S_ISLNK(mode); }
 constexpr int LINK_HOPS_MAX = 40;  // as the kernel follows at most
 
 // clang-format off
-// What a file that is no regular file is, in itself and behind a link.
+// What a file that is no regular file is, in itself and behind a link (a directory itself
+// is reported by the writer).
 constexpr struct {
   mode_t type;
   const char* itself;
@@ -86,6 +87,7 @@ constexpr struct {
   {S_IFCHR,  "a character device", "a link to a character device"},
   {S_IFBLK,  "a block device",     "a link to a block device"},
   {S_IFSOCK, "a socket",           "a link to a socket"},
+  {S_IFDIR,  nullptr,              "a link to a directory"},
 };
 // clang-format on
 

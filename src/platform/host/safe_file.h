@@ -13,10 +13,11 @@ using FileFiller = bool (*)(int fd, const void* content);
 bool write_whole(int fd, const void* bytes, size_t length);
 
 // What stands at path that no file may replace, in words for a message ("a pipe", "a link to
-// a character device"): a device, a pipe or a socket; a link to one; a link through /proc (a
-// process's descriptor); a link into /dev or /proc that leads nowhere. Null where a file may
-// take the name: nothing there, a regular file, a link to one, a link leading nowhere
-// elsewhere (replaced, never followed), or a directory (which the writer reports itself).
+// a character device"): a device, a pipe or a socket; a link to one or to a directory; a link
+// through /proc (a process's descriptor); a link into /dev or /proc that leads nowhere. Null
+// where a file may take the name: nothing there, a regular file, a link to one, a link
+// leading nowhere elsewhere (replaced, never followed), or a directory (which the writer
+// reports itself).
 const char* unreplaceable_kind(const char* path);
 
 // Writes dir/name through a temporary file created exclusively in dir, then moves it into

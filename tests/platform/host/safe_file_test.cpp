@@ -61,7 +61,7 @@ bool put_text_raising(int fd, const void* content)
   return half && put_text(fd, content);
 }
 
-enum class Planted { nothing, regular, symlink_out, dangling_symlink, directory, fifo, device_link };
+enum class Planted { nothing, regular, symlink_out, dangling_symlink, directory, fifo, device_link, directory_link };
 
 struct Place {
   std::string root = make_temp_dir();  // holds dir/ and the outside file
@@ -87,6 +87,7 @@ void plant(const Place& at, Planted what)
       break;
     case Planted::fifo: ASSERT_EQ(mkfifo(at.name_path.c_str(), 0644), 0); break;
     case Planted::device_link: ASSERT_EQ(symlink("/dev/null", at.name_path.c_str()), 0); break;
+    case Planted::directory_link: ASSERT_EQ(symlink(at.root.c_str(), at.name_path.c_str()), 0); break;
   }
 }
 
@@ -112,6 +113,7 @@ TEST(ReplaceFile, WhatLiesAtTheNameDecides)
       {"an earlier file, write fails", Planted::regular, true, ENOSPC, '-'},
       {"a symlink to a file outside, write fails", Planted::symlink_out, true, ENOSPC, '-'},
       {"a link to a device", Planted::device_link, false, EEXIST, 'l'},
+      {"a link to a directory", Planted::directory_link, false, EEXIST, 'l'},
       // What keeps its name is told before anything is written.
       {"a directory, write fails", Planted::directory, true, EISDIR, 'd'},
       {"a FIFO, write fails", Planted::fifo, true, EEXIST, 'p'},
