@@ -140,7 +140,7 @@ TEST(Install, ProgramsFindTheirCatalogueInstalledBeside)
   ASSERT_EQ(access(installed_path("share/locale/ru/LC_MESSAGES/lsqlab.mo").c_str(), R_OK), 0);
   const std::string alone = make_temp_dir();
   ASSERT_EQ(shell("cp '" + installed_path("bin/lsqlab") + "' '" + alone + "/lsqlab'").exit_code, 0);
-  const std::string russian = "lsqlab: недопустимое значение LSQLAB_ADAPTER=\"x\"; допустимо: ega или hercules\n";
+  const std::string russian = "lsqlab: LSQLAB_ADAPTER=\"x\": недопустимое значение; допустимо: ega или hercules\n";
   const std::string english = "lsqlab: LSQLAB_ADAPTER=\"x\" is not valid; accepted: ega or hercules\n";
   const std::pair<std::string, std::string> programs[] = {
       {installed_path("bin/lsqlab"), russian},

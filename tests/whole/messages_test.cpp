@@ -4,6 +4,7 @@
 // the sources give. The Russian locales are the tests' own (LOCPATH), compiled by the build.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -85,19 +86,27 @@ std::vector<Message> messages(const std::string& dir)
   const std::string not_a_dir = dir + "/file";
   write_text(not_a_dir, "");
   const std::string report = dir + "/missing/run.html";
+  const std::string pipe = dir + "/pipe";
+  EXPECT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   return {
       {"a bad setting",
        {{"LSQLAB_ADAPTER", "x"}},
        {},
        2,
        "lsqlab: LSQLAB_ADAPTER=\"x\" is not valid; accepted: ega or hercules\n",
-       "lsqlab: недопустимое значение LSQLAB_ADAPTER=\"x\"; допустимо: ega или hercules\n"},
+       "lsqlab: LSQLAB_ADAPTER=\"x\": недопустимое значение; допустимо: ega или hercules\n"},
       {"an unknown option",
        {},
        {"--colour"},
        2,
        "lsqlab: unrecognized option \"--colour\"; try \"lsqlab --help\"\n",
        "lsqlab: нераспознанный параметр \"--colour\"; попробуйте \"lsqlab --help\"\n"},
+      {"a pipe at the report's name",
+       {{"LSQLAB_REPORT_HTML", pipe}},
+       {},
+       2,
+       "lsqlab: LSQLAB_REPORT_HTML=\"" + pipe + "\" is a pipe, not a file to replace\n",
+       "lsqlab: LSQLAB_REPORT_HTML=\"" + pipe + "\": это канал, а не файл, который можно заменить\n"},
       {"the picture folder",
        {{"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", not_a_dir}},
        {},

@@ -5,6 +5,7 @@
 
 #include "platform/host/messages.h"
 #include "platform/host/own_path.h"
+#include "platform/host/settings.h"
 
 #include <unistd.h>
 
@@ -15,7 +16,7 @@
 namespace {
 
 struct WindowProgramState {
-  char failure[PATH_MAX + 128] = "";  // why the hand-over failed, "" before it was tried
+  char failure[SHOWN_PATH_BYTES + 128] = "";  // why the hand-over failed, "" before it was tried
 };
 
 WindowProgramState window_program;
@@ -34,8 +35,11 @@ void hand_over_to_window_program(char** argv)
     return;
   }
   execv(path, argv);
+  const int error = errno;
+  char shown[SHOWN_PATH_BYTES];
+  show_path(path, shown);
   std::snprintf(window_program.failure, sizeof window_program.failure, _("the window program %s cannot be started: %s"),
-                path, std::strerror(errno));
+                shown, std::strerror(error));
 }
 #endif
 
