@@ -276,6 +276,12 @@
     if (document.body.classList.contains('graphics')) drawScreen();
   }
 
+  // The words on the program open, but folded on a phone held sideways, where the column beside
+  // the screen has no room for them.
+  function foldAbout() {
+    $('about-box').open = !matchMedia(SIDEWAYS_PHONE).matches;
+  }
+
   // The new screen in one sentence: which, and what it shows.
   function announce(screen, words) {
     const shown = capital(words ? programWord(words) : word('theProgram'));
@@ -380,6 +386,8 @@
         showStatus();
         ending = { code, report, problem };
         showResult();
+        // The controls of the waits and of the page shown have nothing more to do.
+        ['continue', 'stop', 'save'].forEach((id) => { $(id).hidden = true; });
         if (report) offer('report', new Blob([report], { type: 'text/plain' }));
         // Both plot pages stay at hand, as the native program leaves both files.
         [1, 2].forEach((n) => { if (pictures[n]) offer(`save-page${n}`, pictures[n]); });
@@ -401,6 +409,8 @@
   $('stop').addEventListener('click', () => { press(CTRL_C); $('terminal').focus({ preventScroll: true }); });
   $('terminal').addEventListener('click', onScreenClick);
   addEventListener('resize', fit);
+  matchMedia(SIDEWAYS_PHONE).addEventListener('change', foldAbout);
+  foldAbout();
   showWords();
   fit();
   document.fonts.ready.then(fit);

@@ -10,6 +10,7 @@ const WORDS = {
       en: 'Fits the model of variant 27 to eleven samples by least squares and shows its two reports and two plot pages, as on the PC. A key, a tap on the screen or Continue goes on; Stop or Ctrl-C ends the run.',
       ru: 'Подбирает модель варианта 27 по одиннадцати точкам методом наименьших квадратов и показывает два отчёта и две страницы графиков, как на PC. Клавиша, касание экрана или «Дальше» продолжают; «Стоп» или Ctrl-C завершают работу.',
     },
+    aboutTitle: { en: 'About lsqlab', ru: 'О программе' },
     continue: { en: 'Continue', ru: 'Дальше' },
     stop: { en: 'Stop', ru: 'Стоп' },
     savePicture: { en: 'Save picture', ru: 'Сохранить рисунок' },

@@ -240,7 +240,7 @@ test('on a phone, by touch alone: taps and Continue run it through as the native
       });
     }
     // The buttons and the download links the end of the run offers.
-    const sizes = await page.evaluate(`[...document.querySelectorAll('button, #controls a:not([hidden])')].map((b) => [b.id, b.offsetWidth, b.offsetHeight])`);
+    const sizes = await page.evaluate(`[...document.querySelectorAll('button:not([hidden]), #controls a:not([hidden])')].map((b) => [b.id, b.offsetWidth, b.offsetHeight])`);
     assert.ok(sizes.some(([id]) => id === 'report-html'), 'the HTML report offered at the end');
     for (const [id, width, height] of sizes) assert.ok(width >= 44 && height >= 44, `${id} is ${width}×${height}`);
     for (const wait of [1, 2, 3, 4]) {
@@ -303,7 +303,10 @@ test('fits every screen: no sideways scroll, the columns in use whole, the canva
     return {
       scrollWidth: document.documentElement.scrollWidth, viewport: innerWidth, viewportHeight: innerHeight,
       scrollHeight: document.documentElement.scrollHeight,
-      sideOverflow: Math.max(...[...document.querySelectorAll('#side *')].filter((e) => e.offsetParent).map((e) => e.scrollWidth - e.clientWidth)),
+      // Words clipped to nothing on purpose are read out only, and cut by none.
+      sideOverflow: Math.max(...[...document.querySelectorAll('#side *')].filter((e) => e.offsetParent && getComputedStyle(e).clipPath === 'none')
+        .map((e) => e.scrollWidth - e.clientWidth)),
+      sideScroll: (({ scrollHeight, clientHeight }) => scrollHeight - clientHeight)(document.getElementById('side')),
       paneOverflow: pane.scrollWidth - pane.clientWidth, paneRight: pane.getBoundingClientRect().right,
       paneRows: Math.round(pane.clientHeight / parseFloat(getComputedStyle(pane).lineHeight)),
       canvas: { left: canvas.left, right: canvas.right, bottom: canvas.bottom, width: canvas.width, height: canvas.height },
@@ -311,12 +314,20 @@ test('fits every screen: no sideways scroll, the columns in use whole, the canva
     };
   })()`);
   try {
-    for (const adapter of ['ega', 'hercules']) {
-      await start(`adapter=${adapter}`);
-      for (const wait of [1, 3]) {
-        await advanceTo(wait);
+    // Each adapter in one of the page's languages: the Russian words are the longer.
+    for (const [adapter, language] of [['ega', 'en'], ['hercules', 'ru']]) {
+      await start(`adapter=${adapter}&lang=${language}`);
+      // Page 2's status line is the longest; at the end the most controls are offered.
+      for (const wait of [1, 4, 'the end']) {
+        if (wait === 'the end') {
+          await advanceTo(4);
+          await page.press(ENTER);
+          await untilExit();
+        } else {
+          await advanceTo(wait);
+        }
         for (const size of sizes) {
-          const label = `${adapter} wait ${wait} at ${size.width}×${size.height}`;
+          const label = `${adapter} ${language} at ${wait === 'the end' ? wait : 'wait ' + wait}, ${size.width}×${size.height}`;
           await page.emulate(size);
           await nextFrame();
           const m = await measure();
@@ -327,9 +338,10 @@ test('fits every screen: no sideways scroll, the columns in use whole, the canva
           if (size.touch && size.width > size.height && size.height <= 540) {
             assert.ok(m.scrollHeight <= m.viewportHeight, `${label}: the page scrolls (${m.scrollHeight})`);
             assert.ok(m.sideOverflow <= 0, `${label}: the column beside the screen is cut by ${m.sideOverflow} px`);
+            assert.ok(m.sideScroll <= 0, `${label}: the column beside the screen scrolls by ${m.sideScroll} px`);
           }
           assert.ok(m.statusBottom <= m.viewportHeight && m.mainTop < m.viewportHeight * 0.75, `${label}: the status line or the screen is off the first view`);
-          if (wait === 1) {
+          if (wait !== 4) {
             assert.ok(m.paneOverflow <= 0 && m.paneRight <= m.viewport, `${label}: the pane overflows by ${m.paneOverflow}`);
             assert.ok(m.paneRows >= 25, `${label}: ${m.paneRows} rows`);
           } else {
@@ -757,7 +769,7 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
   }
 });
 
-test('axe finds no violation at any screen, on a phone and on a desktop', async (t) => {
+test('axe finds no violation at any screen, on a phone upright and sideways and on a desktop', async (t) => {
   if (skipReason) return t.skip(skipReason);
   let axe;
   try {
@@ -766,7 +778,7 @@ test('axe finds no violation at any screen, on a phone and on a desktop', async 
     return t.skip('axe-core is not installed (npm ci in tests/web)');
   }
   try {
-    for (const size of [PHONE, { width: 1350, height: 940 }]) {
+    for (const size of [PHONE, { width: 568, height: 320, scale: 2, touch: true }, { width: 1350, height: 940 }]) {
       await page.emulate(size);
       await start('');
       for (let wait = 1; wait <= 5; wait++) {
