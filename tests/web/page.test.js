@@ -84,12 +84,17 @@ async function until(check, what, timeoutMs = 10000) {
 }
 
 // The bytes of the first download named name among those begun after the first `since`,
-// once Chromium has completed it: the file of that name exists, empty, from the start.
+// once Chromium has completed it: the file of that name exists, empty, from the start. A file
+// still short of what Chromium received is waited for, so that a short file says whether the
+// page gave too little or the file was read too early.
 async function downloaded(dir, name, since = 0) {
   let download = null;
   await until(() => (download = page.downloads.slice(since).find((d) => d.name === name)) && download.ended, name);
   assert.ok(download.completed, `the download of ${name} was cancelled`);
-  return fs.readFileSync(path.join(dir, name));
+  const file = path.join(dir, name);
+  await until(() => fs.statSync(file).size >= download.bytes, `${name} to hold the ${download.bytes} bytes Chromium received`, 2000)
+    .catch((error) => assert.fail(`${error.message}: it holds ${fs.statSync(file).size}`));
+  return fs.readFileSync(file);
 }
 // Removes a download folder once Chromium has finished with every download.
 async function removeDownloads(dir) {
