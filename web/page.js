@@ -28,6 +28,9 @@
   const LANGUAGES = ['en', 'ru'];
   const asked = query.getAll('lang').pop();
   let language = LANGUAGES.includes(asked) ? asked : /^ru\b/i.test((navigator.languages || [])[0] || '') ? 'ru' : 'en';
+  // The language chosen in the address gives the run's HTML report its words too, unless the
+  // address sets those itself; the browser's preference alone leaves the report Russian.
+  if (LANGUAGES.includes(asked) && !('LSQLAB_REPORT_LANG' in settings)) settings.LSQLAB_REPORT_LANG = asked;
 
   // A word of the page in its language, with {name} filled from values.
   const word = (name, values = {}) =>

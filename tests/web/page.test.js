@@ -611,6 +611,7 @@ test('a bad setting in the address runs nothing and shows the terminal\'s messag
     ['adapter=', { LSQLAB_ADAPTER: '' }],
     ['heap_limit=12x', { LSQLAB_HEAP_LIMIT: '12x' }],
     ['heap_fail_at=0', { LSQLAB_HEAP_FAIL_AT: '0' }],
+    ['report_lang=de', { LSQLAB_REPORT_LANG: 'de' }],
   ];
   for (const [query, env] of cases) {
     const native = runNative(env);
