@@ -756,7 +756,14 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
     // Switched on the page: the words change at once and the address keeps the choice.
     await page.evaluate(`(() => { const s = document.getElementById('language'); s.value = 'ru'; s.dispatchEvent(new Event('change')); })()`);
     assert.deepEqual(await page.evaluate('[document.documentElement.lang, document.getElementById("stop").textContent, new URLSearchParams(location.search).getAll("lang").join()]'), ['ru', 'Стоп', 'ru']);
-    // Every word of a whole run in Russian: the program's words (screens, waits, end) too.
+    // Every word of a whole run in Russian: the program's words (screens, waits, end) and the
+    // plot pages' descriptions too (the axes' ranges those of the native pages).
+    const described = () => page.evaluate('(({ lang }, label) => ({ lang, label }))(document.getElementById("screen"), document.getElementById("screen").getAttribute("aria-label"))');
+    const model = '; F(x) = -0.1162 + 0.2797·atan(x + 1.5708).';
+    const PAGES = {
+      3: 'Страница графика 1 из 2: подобранная модель F (жёлтый) и 11 исходных значений (кольца: пурпурный); x от 0 до 10, y от 0.16 до 0.3' + model,
+      4: 'Страница графика 2 из 2: интерполянт G (красный) и модель F (жёлтый) и 11 исходных значений (кольца: пурпурный); x от 0 до 10, y от 0.14 до 0.3' + model,
+    };
     await page.preferLanguages('ru');
     await start('');
     const statuses = [];
@@ -764,10 +771,22 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
       await untilWait(wait);
       statuses.push(await status());
       if (wait === 1) assert.equal(await text('announce'), 'Отчёт 1 из 2: коэффициенты C равны -0.1162 и 0.2797; среднеквадратичное отклонение 0.0031.');
+      if (wait >= 3) {
+        assert.deepEqual(await described(), { lang: 'ru', label: PAGES[wait] }, `wait ${wait}`);
+        assert.equal(await page.evaluate('document.querySelector("#announce [lang=en]")'), null, `wait ${wait}: no English in the live region`);
+        assert.ok((await text('announce')).endsWith(PAGES[wait]), `wait ${wait}: ${await text('announce')}`);
+      }
       await page.press(ENTER);
     }
     assert.equal(await untilExit(), 0);
     statuses.push(await text('result'));
+    // Hercules's page in Russian; switched to English while it is shown, the module's own words.
+    const choose = (language) => page.evaluate(`(() => { const s = document.getElementById('language'); s.value = '${language}'; s.dispatchEvent(new Event('change')); })()`);
+    await start('adapter=hercules');
+    await advanceTo(3);
+    assert.deepEqual(await described(), { lang: 'ru', label: 'Страница графика 1 из 2: подобранная модель F (светлый) и 11 исходных значений (кольца: тёмный); x от 0 до 10, y от 0.16 до 0.3' + model });
+    await choose('en');
+    assert.deepEqual(await described(), { lang: 'en', label: 'Plot page 1 of 2: the fitted model F (lit) with the 11 samples (dark rings); x from 0 to 10, y from 0.16 to 0.3' + model });
     for (const line of statuses) assert.doesNotMatch(line, /\b(report|plot|page|waiting|key|normal|end)\b/i, line);
     assert.equal(statuses[4], 'Работа завершена: нормальное завершение (код выхода 0).');
   } finally {
