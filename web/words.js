@@ -65,7 +65,7 @@ const WORDS = {
       ['the interpolant G ({colorG}) and the model F ({colorF})', 'интерполянт G ({colorG}) и модель F ({colorF})'],
       ['the interpolant G ({colorG})', 'интерполянт G ({colorG})'],
       ['the fitted model F ({colorF})', 'подобранная модель F ({colorF})'],
-      [' with the {count} samples ({colorRings} rings)', ' и {count} исходных значений (кольца: {colorRings})'],
+      [' with the {count} samples ({colorRings} rings)', ', {count} исходных значений (кольца: {colorRings})'],
       ['; x from {x0} to {x1}, y from {y0} to {y1}', '; x от {x0} до {x1}, y от {y0} до {y1}'],
     ],
     colors: {
