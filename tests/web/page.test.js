@@ -321,6 +321,7 @@ test('fits every screen: no sideways scroll, the columns in use whole, the canva
   try {
     // Each adapter in one of the page's languages: the Russian words are the longer.
     for (const [adapter, language] of [['ega', 'en'], ['hercules', 'ru']]) {
+      const screenTops = {};  // by size, at report 1: where the screen stays at every wait
       await start(`adapter=${adapter}&lang=${language}`);
       // Page 2's status line is the longest; at the end the most controls are offered.
       for (const wait of [1, 4, 'the end']) {
@@ -346,6 +347,9 @@ test('fits every screen: no sideways scroll, the columns in use whole, the canva
             assert.ok(m.sideScroll <= 0, `${label}: the column beside the screen scrolls by ${m.sideScroll} px`);
           }
           assert.ok(m.statusBottom <= m.viewportHeight && m.mainTop < m.viewportHeight * 0.75, `${label}: the status line or the screen is off the first view`);
+          const where = `${size.width}×${size.height}`;
+          if (wait === 1) screenTops[where] = m.mainTop;
+          else if (wait === 4) assert.equal(m.mainTop, screenTops[where], `${label}: the screen moved from report 1's place`);
           if (wait !== 4) {
             assert.ok(m.paneOverflow <= 0 && m.paneRight <= m.viewport, `${label}: the pane overflows by ${m.paneOverflow}`);
             assert.ok(m.paneRows >= 25, `${label}: ${m.paneRows} rows`);
