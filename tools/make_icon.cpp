@@ -4,7 +4,7 @@
 // Usage: make_icon <directory>.
 #include "chart/icon.h"
 #include "graphics/graph.h"
-#include "platform/host/settings.h"
+#include "platform/screen/screen.h"
 #include "platform/picture/png_encoder.h"
 #include "platform/picture/visible_page.h"
 
@@ -46,9 +46,10 @@ int main(int argc, char** argv)
   std::filesystem::create_directories(dir, error);
   if (error)
     return fail("cannot make " + dir + ": " + error.message());
-  platform_settings.screen = ScreenKind::png;  // nothing is written there: no page is shown
-  platform_settings.png_dir = argv[1];
-  platform_settings.hercules = 0;
+  ScreenConfig screen;  // EGA, as detected by default
+  screen.kind = ScreenKind::png;
+  screen.picture_dir = argv[1];  // nothing is written there: no page is shown
+  screen_configure(screen);
   graph_ensure_open();
 
   for (const int16_t size : ICON_SIZES) {

@@ -242,7 +242,7 @@ bool put_report_file(int fd, const void* date)
 
 void write_run_report()
 {
-  const char* path = platform_settings.report_html;
+  const char* path = page_capture.report_path;
   if (!path)
     return;
   char date[16] = "";

@@ -19,9 +19,9 @@ void set_up_run(const std::string& first, const std::string& second, bool with_p
 {
   transcript = Transcript{};
   transcript_add(first.data(), first.size());
-  transcript_key_wait();
+  transcript_key_wait(1);
   transcript_add(second.data(), second.size());
-  transcript_key_wait();
+  transcript_key_wait(2);
   for (CapturedPage& page : page_capture.pages) {
     std::free(page.png);
     page = CapturedPage{};

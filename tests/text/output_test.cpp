@@ -275,9 +275,7 @@ namespace {
 // image block from the guarded heap. Run in a child process, as graphics opens only once.
 void draw_after_graph_open(int16_t hercules, const std::string& dir)
 {
-  platform_settings.screen = ScreenKind::png;
-  platform_settings.png_dir = dir.c_str();
-  platform_settings.hercules = hercules;
+  use_picture_screen(dir.c_str(), hercules != 0);
   graph_open();
   text_at(100, 50, "AA");
   Picture want(40, TEXT_ROWS);

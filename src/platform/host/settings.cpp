@@ -91,11 +91,8 @@ void read_choices()
   // Pictures in the screen's shape (blocks of whole pixels), the frame buffer as it is, or
   // the screen's shape in the colours for paper.
   static constexpr PageForm forms[] = {PageForm::raw, PageForm::display, PageForm::print};
-  if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display", "print"}, "display, raw or print");
-      form >= 0) {
+  if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display", "print"}, "display, raw or print"); form >= 0)
     platform_settings.png_form = forms[form];
-    platform_settings.png_form_named = 1;
-  }
   // How the window brings the page to its frame.
   static constexpr Scaling scalings[] = {Scaling::sharp, Scaling::nearest};
   if (const int scaling = read_choice("LSQLAB_SCALING", {"sharp", "nearest"}, "sharp or nearest"); scaling >= 0)
@@ -124,13 +121,13 @@ void read_heap()
 {
   static constexpr const char* byte_count = "a byte count from 0 to 4294967295";
   if (const char* value = setting_value("LSQLAB_HEAP_LIMIT", byte_count)) {
-    if (!parse_decimal_u32(value, &platform_settings.heap_limit))
+    if (!parse_decimal_u32(value, &platform_settings.heap.limit))
       reject_setting("LSQLAB_HEAP_LIMIT", value, byte_count);
-    platform_settings.heap_limited = 1;
+    platform_settings.heap.limited = 1;
   }
   static constexpr const char* request_number = "a request number from 1 to 4294967295";
   if (const char* value = setting_value("LSQLAB_HEAP_FAIL_AT", request_number)) {
-    if (!parse_decimal_u32(value, &platform_settings.heap_fail_at) || platform_settings.heap_fail_at == 0)
+    if (!parse_decimal_u32(value, &platform_settings.heap.fail_at) || platform_settings.heap.fail_at == 0)
       reject_setting("LSQLAB_HEAP_FAIL_AT", value, request_number);
   }
 }

@@ -4,7 +4,6 @@
 
 #include "platform/picture/png_encoder.h"
 #include "platform/host/safe_file.h"
-#include "platform/host/settings.h"
 
 #include <errno.h>
 
@@ -73,8 +72,8 @@ uint8_t* picture_buffer()
   if (!page_png.out) {
     size_t largest = 0;
     for (const int hercules : {0, 1})
-      for (const int display : {0, 1}) {
-        const PngPicture picture = page_png_picture(static_cast<int16_t>(hercules), static_cast<int16_t>(display));
+      for (const PageForm form : {PageForm::raw, PageForm::display}) {
+        const PngPicture picture = page_form_picture(static_cast<int16_t>(hercules), form);
         const size_t size = png_encoded_size_max(picture);
         largest = size > largest ? size : largest;
       }
@@ -83,18 +82,23 @@ uint8_t* picture_buffer()
   return page_png.out;
 }
 
-// The page encoded in the current form and written whole; content points to the adapter flag.
+// What a picture file holds: the page of an adapter in a form.
+struct PageInForm {
+  int16_t hercules = 0;
+  PageForm form = PageForm::display;
+};
+
+// The page encoded in its form and written whole; content points to a PageInForm.
 bool put_page_png(int fd, const void* content)
 {
-  const int16_t hercules = *static_cast<const int16_t*>(content);
+  const PageInForm& page = *static_cast<const PageInForm*>(content);
   size_t length = 0;
-  const uint8_t* png = encode_page_png(hercules, platform_settings.png_form, &length);
+  const uint8_t* png = encode_page_png(page.hercules, page.form, &length);
   return png && write_whole(fd, png, length);
 }
 
-}  // namespace
-
-PngPicture page_png_picture(int16_t hercules, int16_t display_form)
+// The page's shape and the adapter's palette: the frame buffer as it is, or in blocks.
+PngPicture page_shape(int16_t hercules, bool in_blocks)
 {
   PngPicture p;
   p.width = static_cast<uint32_t>(page_width(hercules));
@@ -102,7 +106,7 @@ PngPicture page_png_picture(int16_t hercules, int16_t display_form)
   p.depth = hercules ? 1 : 4;
   p.palette_rgb = hercules ? herc_palette_rgb : ega_palette_rgb;
   p.colours = hercules ? 2 : 16;
-  if (display_form) {
+  if (in_blocks) {
     p.scale_x = hercules ? HERC_BLOCK_X : EGA_BLOCK_X;
     p.scale_y = hercules ? HERC_BLOCK_Y : EGA_BLOCK_Y;
     return p;  // square pixels: pHYs 1:1
@@ -112,11 +116,13 @@ PngPicture page_png_picture(int16_t hercules, int16_t display_form)
   return p;
 }
 
+}  // namespace
+
 PngRowSource page_png_rows(int16_t hercules) { return hercules ? herc_png_row : ega_png_row; }
 
 PngPicture page_form_picture(int16_t hercules, PageForm form)
 {
-  PngPicture picture = page_png_picture(hercules, form == PageForm::raw ? 0 : 1);
+  PngPicture picture = page_shape(hercules, form != PageForm::raw);
   if (form == PageForm::print)
     picture.palette_rgb = hercules ? herc_print_palette_rgb : ega_print_palette_rgb;
   return picture;
@@ -133,12 +139,14 @@ const uint8_t* encode_page_png(int16_t hercules, PageForm form, size_t* length)
   return out;
 }
 
-int write_page_png(const char* dir, const char* name, int16_t hercules)
+int write_page_png(const char* dir, const char* name, int16_t hercules, PageForm form)
 {
-  return replace_file(dir, name, put_page_png, &hercules);
+  const PageInForm page{hercules, form};
+  return replace_file(dir, name, put_page_png, &page);
 }
 
-int write_shot_png(const char* dir, int16_t hercules, char* name, size_t name_size)
+int write_shot_png(const char* dir, int16_t hercules, PageForm form, char* name, size_t name_size)
 {
-  return add_numbered_file(dir, "lsqlab-shot-", ".png", put_page_png, &hercules, name, name_size);
+  const PageInForm page{hercules, form};
+  return add_numbered_file(dir, "lsqlab-shot-", ".png", put_page_png, &page, name, name_size);
 }

@@ -4,7 +4,6 @@
 
 #include "platform/host/terminal.h"
 #include "platform/picture/page_png.h"
-#include "platform/host/settings.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -12,11 +11,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 struct PictureFilesState {
-  char lost_path[PATH_MAX] = {};  // the page that could not be written, named in PageShown
+  const char* dir = ".";              // the picture directory of the open screen
+  PageForm form = PageForm::display;  // the pictures' form
+  char lost_path[PATH_MAX] = {};      // the page that could not be written, named in PageShown
 };
 
 PictureFilesState picture_files;
@@ -55,12 +57,25 @@ int pictures_prepare_directory(const char* dir)
   return access(dir, W_OK | X_OK) == 0 ? 0 : errno;
 }
 
-PageShown pictures_present(int16_t hercules, uint32_t page_number)
+namespace {
+
+ScreenOpened pictures_open(const ScreenConfig& config)
 {
-  const char* dir = platform_settings.png_dir;
+  if (const int error = pictures_prepare_directory(config.picture_dir)) {
+    screen_note_failure("the picture directory %s cannot be written: %s", config.picture_dir, std::strerror(error));
+    return ScreenOpened::picture_directory;
+  }
+  picture_files.dir = config.picture_dir;
+  picture_files.form = config.picture_form;
+  return ScreenOpened::ok;
+}
+
+PageShown pictures_present(const ShownPage& shown)
+{
+  const char* dir = picture_files.dir;
   char name[64];
-  std::snprintf(name, sizeof name, "lsqlab-page%u.png", page_number);
-  if (const int error = write_page_png(dir, name, hercules)) {
+  std::snprintf(name, sizeof name, "lsqlab-page%d.png", shown.page);
+  if (const int error = write_page_png(dir, name, shown.hercules, picture_files.form)) {
     std::snprintf(picture_files.lost_path, sizeof picture_files.lost_path, "%s/%s", dir, name);
     return {error, picture_files.lost_path};
   }
@@ -70,10 +85,28 @@ PageShown pictures_present(int16_t hercules, uint32_t page_number)
   return {};
 }
 
-int pictures_wait_key()
+void pictures_close() {}
+
+// The last resort of auto mode, always at hand.
+bool pictures_always(const ScreenConfig&) { return true; }
+
+int pictures_prepare(const ScreenConfig& config) { return pictures_prepare_directory(config.picture_dir); }
+
+void pictures_describe(const ScreenConfig& config, char* out, size_t size)
 {
-  keyboard_begin_wait();
-  const int key = keyboard_read_key();
-  keyboard_end_wait();
-  return key;
+  std::snprintf(out, size, "writing the pages as PNG files in %s", config.picture_dir);
 }
+
+}  // namespace
+
+const ScreenBackend picture_files_screen = {
+    .name = "png",
+    .open = pictures_open,
+    .present = pictures_present,
+    .wait_key = nullptr,  // the key comes from standard input
+    .redraw = nullptr,
+    .close = pictures_close,
+    .wanted_in_auto = pictures_always,
+    .prepare = pictures_prepare,
+    .describe = pictures_describe,
+};

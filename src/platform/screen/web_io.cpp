@@ -3,7 +3,6 @@
 #include "platform/screen/web_io.h"
 
 #include "platform/hardware/cp866.h"
-#include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/screen/screen_words.h"
 
@@ -19,20 +18,9 @@ int lsqlab_web_key(const char* words, const char* what);
 void lsqlab_web_clear();
 }
 
-namespace {
-
-struct WebIoState {
-  int16_t screens_shown = 0;  // key waits so far: a run's waits come one per screen, in order
-};
-
-WebIoState web_io;
-
-}  // namespace
-
-int web_wait_key(const char* what)
+int web_wait_key(int16_t screen, int16_t hercules, const char* what)
 {
-  ++web_io.screens_shown;
-  const int key = lsqlab_web_key(screen_words(web_io.screens_shown, platform_settings.hercules), what);
+  const int key = lsqlab_web_key(screen_words(screen, hercules), what);
   if (key >= WEB_EXTENDED_KEY)
     return KEY_EXTENDED + (key - WEB_EXTENDED_KEY);
   const int code = cp866_from_unicode(static_cast<char32_t>(key));

@@ -117,9 +117,9 @@ TEST(Settings, AcceptedValuesAreRead)
   EXPECT_EQ(platform_settings.screen, ScreenKind::png);
   EXPECT_STREQ(platform_settings.png_dir, "/some/dir");
   EXPECT_EQ(platform_settings.png_form, PageForm::raw);
-  EXPECT_EQ(platform_settings.heap_limited, 1);
-  EXPECT_EQ(platform_settings.heap_limit, 4294967295u);
-  EXPECT_EQ(platform_settings.heap_fail_at, 17u);
+  EXPECT_EQ(platform_settings.heap.limited, 1);
+  EXPECT_EQ(platform_settings.heap.limit, 4294967295u);
+  EXPECT_EQ(platform_settings.heap.fail_at, 17u);
   EXPECT_EQ(platform_settings.scaling, Scaling::nearest);
   for (const char* name : {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR", "LSQLAB_PNG_FORM", "LSQLAB_HEAP_LIMIT",
                            "LSQLAB_HEAP_FAIL_AT", "LSQLAB_SCALING"})
@@ -133,13 +133,12 @@ TEST(Settings, PrintFormAndReportPath)
 {
   const PlatformSettings saved = platform_settings;
   read_settings();
-  EXPECT_EQ(platform_settings.png_form_named, 0);
+  EXPECT_FALSE(platform_settings.png_form.has_value());
   EXPECT_EQ(platform_settings.report_html, nullptr);
   setenv("LSQLAB_PNG_FORM", "print", 1);
   setenv("LSQLAB_REPORT_HTML", "not-yet-made/run.html", 1);
   read_settings();
   EXPECT_EQ(platform_settings.png_form, PageForm::print);
-  EXPECT_EQ(platform_settings.png_form_named, 1);
   EXPECT_STREQ(platform_settings.report_html, "not-yet-made/run.html");
   unsetenv("LSQLAB_PNG_FORM");
   unsetenv("LSQLAB_REPORT_HTML");
