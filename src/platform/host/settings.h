@@ -1,6 +1,5 @@
 // Folder host/: the Linux process the program runs in, its settings, command line, terminal
-// and key decoder, safe files and the hand-over to the window program. It may include
-// hardware/; picture/, screen/ and pc/ may include it.
+// and key decoder, safe files and the hand-over to the window program.
 
 // The platform settings, read once from the LSQLAB_… environment variables at start-up.
 // A malformed value is a message on standard error and exit code 2 before the run starts.
