@@ -35,7 +35,7 @@ inline const char* bench_temp_dir()
 // Opens (or switches to) EGA (hercules 0) or Hercules (1); nothing is written until a key wait.
 inline void bench_open_graphics(int16_t hercules)
 {
-  if (graph_pending == 0) {
+  if (graph_opening.graph_pending == 0) {
     if (graph_state.hercules == hercules)
       return;
     graph_close();
@@ -43,7 +43,7 @@ inline void bench_open_graphics(int16_t hercules)
     if (graph_state.text_rows_plane[0])
       farfree(graph_state.text_rows_plane[0]);
     graph_state.text_rows_plane[0] = nullptr;
-    graph_pending = 1;
+    graph_opening.graph_pending = 1;
   }
   ScreenConfig config;
   config.hercules = hercules;

@@ -11,7 +11,7 @@
 #include "runtime/termination.h"
 
 GraphState graph_state;
-int16_t graph_pending = 1;
+GraphOpening graph_opening;
 
 namespace {
 
@@ -123,10 +123,10 @@ void graph_open()
 
 void graph_ensure_open()
 {
-  if (!graph_pending)
+  if (!graph_opening.graph_pending)
     return;
   graph_open();
-  graph_pending = 0;
+  graph_opening.graph_pending = 0;
 }
 
 void graph_close() { closegraph(); }

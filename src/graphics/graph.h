@@ -34,7 +34,12 @@ struct GraphState {
 };
 
 extern GraphState graph_state;
-extern int16_t graph_pending;  // non-zero while graphics has not been opened
+// Besides the record: whether graphics is still to be opened.
+struct GraphOpening {
+  int16_t graph_pending = 1;  // non-zero while graphics has not been opened
+};
+
+extern GraphOpening graph_opening;
 
 // Opens the graphics mode once: detects the adapter, fills graph_state (full-screen clip and
 // text windows, page 0 active and cleared, colour 15), takes the text row buffers from

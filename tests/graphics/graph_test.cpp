@@ -32,7 +32,7 @@ class GraphSetUp : public ::testing::TestWithParam<bool> {
     use_picture_screen(png_dir.c_str(), herc());
     video = VideoHardware{};
     graph_state = GraphState{};
-    graph_pending = 1;
+    graph_opening = GraphOpening{};
   }
   void TearDown() override
   {
@@ -52,7 +52,7 @@ TEST_P(GraphSetUp, OpenLeavesTheAdaptersState)
   fill_display_memory(0xFF);
   graph_ensure_open();
   const GraphState& g = graph_state;
-  EXPECT_EQ(graph_pending, 0);
+  EXPECT_EQ(graph_opening.graph_pending, 0);
   EXPECT_TRUE(screen_is_open());
   EXPECT_EQ(g.hercules, herc() ? 1 : 0);
   EXPECT_EQ(g.max_x, herc() ? 719 : 639);

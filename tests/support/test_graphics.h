@@ -37,7 +37,7 @@ inline void open_test_graphics(bool hercules)
   for (uint8_t*& plane : graph_state.text_rows_plane)
     plane = nullptr;
   graph_open();
-  graph_pending = 0;
+  graph_opening.graph_pending = 0;
   last_mono = graph_state.text_rows_mono;
   last_planes = graph_state.text_rows_plane[0];
 }
