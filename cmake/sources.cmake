@@ -10,11 +10,12 @@ file(GLOB LSQLAB_CORE_SOURCES CONFIGURE_DEPENDS
 set(LSQLAB_NATIVE_SCREEN_SOURCES
     src/platform/screen/screen_window.cpp src/platform/screen/sdl_api.cpp
     src/platform/screen/screen_png.cpp src/platform/screen/screen_table_native.cpp)
-# The browser canvas with the page's console and keys, its table, and the module's JavaScript glue. The
+# The browser canvas with the page's console and keys, its table, the process as the browser
+# gives it, and the module's JavaScript glue. The
 # page pictures are in both builds: the browser's take their checksums from
 # picture/portable_checksums, which stands in for libdeflate and zlib there.
 set(LSQLAB_BROWSER_SCREEN_SOURCES src/platform/screen/screen_web.cpp src/platform/screen/web_io.cpp
-                                  src/platform/screen/screen_table_browser.cpp)
+                                  src/platform/screen/screen_table_browser.cpp src/platform/host/browser_process.cpp)
 set(LSQLAB_WEB_LIBRARY ${PROJECT_SOURCE_DIR}/src/platform/screen/web_library.js)
 set(LSQLAB_WEB_PRE ${PROJECT_SOURCE_DIR}/src/platform/screen/web_pre.js)
 

@@ -10,6 +10,7 @@
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_words.h"
 #ifdef __EMSCRIPTEN__
+#include "platform/host/browser_process.h"
 #include "platform/screen/web_io.h"
 #endif
 
@@ -213,7 +214,7 @@ void note_lost_output(const char* what, int error)
 void console_prepare()
 {
 #ifdef __EMSCRIPTEN__
-  web_prepare_process();
+  browser_prepare_process();
 #endif
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)

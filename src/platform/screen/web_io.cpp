@@ -6,10 +6,6 @@
 #include "platform/host/terminal.h"
 #include "platform/screen/screen_words.h"
 
-#include <emscripten/heap.h>
-#include <sys/stat.h>
-#include <sys/sysinfo.h>
-
 constexpr int WEB_EXTENDED_KEY = 0x200000;  // above every code point
 
 extern "C" {
@@ -28,16 +24,3 @@ int web_wait_key(int16_t screen, int16_t hercules, const char* what)
 }
 
 void web_clear_console() { lsqlab_web_clear(); }
-
-void web_prepare_process() { umask(022); }
-
-// The far heap asks the system how much memory is left (farcoreleft): in the browser that is
-// what the module's memory can still grow by. The C library has no sysinfo of its own here.
-extern "C" int sysinfo(struct sysinfo* info)
-{
-  *info = {};
-  info->totalram = emscripten_get_heap_max();
-  info->freeram = emscripten_get_heap_max() - emscripten_get_heap_size();
-  info->mem_unit = 1;
-  return 0;
-}

@@ -12,7 +12,3 @@ int web_wait_key(int16_t screen, int16_t hercules, const char* what);
 
 // Empties the console pane, as clearing the screen does on the terminal.
 void web_clear_console();
-
-// Gives the module the file mode mask a shell gives a process (022). The browser's C library
-// starts with 0777, under which every file made is unreadable, sorry.inf to the page as well.
-void web_prepare_process();
