@@ -15,7 +15,6 @@ GraphOpening graph_opening;
 
 namespace {
 
-constexpr uint16_t HERC_LIT_COLORS = 0x3333;  // bit 15 - c: colours 2 3 6 7 10 11 14 15 lit
 constexpr int16_t HERC_X_ASPECT = 6428;       // square pixels on each monitor, over 10000
 constexpr int16_t EGA_X_ASPECT = 7142;
 constexpr int16_t ASPECT_UNIT = 10000;
