@@ -222,7 +222,7 @@ void console_prepare()
     open("/dev/null", O_RDONLY);  // the lowest free descriptor, as those below are taken: fd itself
   }
 #ifndef __EMSCRIPTEN__
-  terminal_on_redraw(redraw_text_screen);
+  terminal_on_redraw(redraw_console);
 #endif
 }
 
@@ -336,6 +336,12 @@ void redraw_text_screen()
 }
 
 int16_t next_screen() { return console.screen < INT16_MAX ? static_cast<int16_t>(console.screen + 1) : INT16_MAX; }
+
+void redraw_console()
+{
+  if (!screen_redraw())
+    redraw_text_screen();
+}
 
 KeyWait wait_for_key()
 {

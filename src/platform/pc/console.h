@@ -78,3 +78,7 @@ int16_t getch();
 
 // Draws the kept text screen again on a terminal, cut to the terminal's size.
 void redraw_text_screen();
+
+// What the terminal shows, drawn again after a continue or a resize: the open screen's page
+// where its backend draws it on the terminal, else the kept text screen.
+void redraw_console();
