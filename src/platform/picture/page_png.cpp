@@ -40,8 +40,9 @@ static_assert(std::endian::native == std::endian::little, "the packed rows are b
 // Hercules rows already are PNG rows of depth 1: handed over where they lie.
 const uint8_t* herc_png_row(void*, uint32_t y, uint8_t*) { return video.herc_memory + page0_row_start(HERC_LAYOUT, y); }
 
-// EGA row y as a PNG row of depth 4: 8 pixels from the four planes give 4 bytes.
-const uint8_t* ega_png_row(void*, uint32_t y, uint8_t* scratch)
+// EGA row y as a PNG row of depth 4: 8 pixels from the four planes give 4 bytes. Started on a
+// cache line: the speed of its loop otherwise follows where the linker happens to place it.
+__attribute__((aligned(64))) const uint8_t* ega_png_row(void*, uint32_t y, uint8_t* scratch)
 {
   // The plane addresses held in locals: stores into scratch could otherwise alias them.
   const uint32_t row = page0_row_start(EGA_LAYOUT, y);
