@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-// The page a wait shows: the run's screen number (1 … SCREEN_COUNT, as the console numbers
-// its waits), the plot page it is (from 1, counted from the screen the opening was given) and
-// the adapter it was drawn on.
+// The page a wait shows: the run's screen number (from 1, as the console numbers its waits;
+// the reports are 1 and 2), the plot page it is (from 1, counted from the screen the opening
+// was given) and the adapter it was drawn on.
 struct ShownPage {
   int16_t screen = 0;
   int16_t page = 0;

@@ -1,5 +1,6 @@
 // The browser's console and keyboard: the page's console pane and its key events, reached
-// from the console and the screen at their few seams in the WebAssembly build. Keys come
+// from the console at its few seams in the WebAssembly build; the plot pages' waits take
+// their keys here too. Keys come
 // coded as the key decoder codes them, so everything above sees the terminal's codes.
 #pragma once
 
