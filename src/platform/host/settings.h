@@ -31,6 +31,7 @@ struct PlatformSettings {
   const char* png_dir = ".";                  // LSQLAB_PNG_DIR: where png mode writes the pages
   std::optional<PageForm> png_form;           // LSQLAB_PNG_FORM: raw, display or print; none when unset
   const char* report_html = nullptr;          // LSQLAB_REPORT_HTML: the run's HTML report, null for none
+  int16_t report_english = 0;                 // LSQLAB_REPORT_LANG: 0 ru (default), 1 en around the reports
   Scaling scaling = Scaling::sharp;           // LSQLAB_SCALING: sharp (default) or nearest
   HeapLimits heap;                            // LSQLAB_HEAP_LIMIT, LSQLAB_HEAP_FAIL_AT
 };

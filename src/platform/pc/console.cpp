@@ -215,6 +215,7 @@ void console_prepare()
 {
 #ifdef __EMSCRIPTEN__
   browser_prepare_process();
+  web_give_exit_words();
 #endif
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)

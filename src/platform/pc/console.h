@@ -31,7 +31,8 @@ void note_lost_output(const char* what, int error);
 // Puts /dev/null, open for reading only, on a closed standard descriptor, so the files the
 // run opens never take its place and the reports written to a closed standard output fail
 // as on the closed descriptor. Called once at start-up, before anything is written. In the
-// browser it also sets the process's file mode mask (browser_prepare_process).
+// browser it also sets the process's file mode mask (browser_prepare_process) and hands the
+// page the exit codes' words.
 void console_prepare();
 
 // Flushes standard output, noting its loss when the report could not be written.

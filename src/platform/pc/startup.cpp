@@ -32,7 +32,7 @@ void hand_out(const PlatformSettings& settings)
   set_detected_adapter(settings.hercules);
   farheap_set_limits(settings.heap);
   screen_configure(screen_config(settings));
-  page_capture_configure(settings.report_html, report_page_form(settings.png_form));
+  page_capture_configure(settings.report_html, settings.report_english, report_page_form(settings.png_form));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct CapturedPage {
 
 struct PageCaptureState {
   const char* report_path = nullptr;            // the run's report, null when it has none
+  int16_t report_english = 0;                   // 1: the report's own words in English, else Russian
   PageForm form = PageForm::print;              // the form of the pages captured
   CapturedPage pages[CAPTURED_PAGES_MAX] = {};  // by page number − 1
   int error = 0;                                // errno of the first capture that failed, 0 none
@@ -30,8 +31,9 @@ extern PageCaptureState page_capture;
 // The report's form: print, unless the picture form is named.
 PageForm report_page_form(std::optional<PageForm> named_form);
 
-// Sets the report the pages are kept for (null: none) and their form; by the start-up.
-void page_capture_configure(const char* report_path, PageForm form);
+// Sets the report the pages are kept for (null: none), its language and the pages' form; by
+// the start-up.
+void page_capture_configure(const char* report_path, int16_t report_english, PageForm form);
 
 // Captures page 0 as page page_number (from 1) when the run keeps its pages; a page beyond the
 // report's two is left out. A failure is kept in page_capture.error for the report.

@@ -16,8 +16,9 @@
 PngRowSource page_png_rows(int16_t hercules);
 
 // The encoder's picture of page 0 in form: raw (the frame buffer pixel for pixel, pHYs giving
-// the 4:3 screen's pixel aspect), or display and print (EGA 3 × 4, Hercules 2 × 3 blocks, nearly
-// square pixels on that screen, pHYs 1:1); the adapter's palette, print's for paper.
+// the 4:3 screen's pixel aspect), display (EGA 3 × 4, Hercules 2 × 3 blocks, nearly square
+// pixels on that screen, pHYs 1:1) in the adapter's palette, or print (display's blocks in the
+// palette for paper, at 300 dpi).
 PngPicture page_form_picture(int16_t hercules, PageForm form);
 
 // Encodes page 0 in form into a buffer shared by every picture and returns it, its length in

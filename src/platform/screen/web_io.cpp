@@ -3,6 +3,7 @@
 #include "platform/screen/web_io.h"
 
 #include "platform/hardware/cp866.h"
+#include "platform/host/command_line.h"
 #include "platform/host/terminal.h"
 #include "platform/screen/screen_words.h"
 
@@ -12,6 +13,7 @@ extern "C" {
 // Asynchronous: the module sleeps until a key comes. words name the screen, what the wait.
 int lsqlab_web_key(const char* words, const char* what);
 void lsqlab_web_clear();
+void lsqlab_web_exit_words(const char* lines);  // the exit codes' table, for the end in words
 }
 
 int web_wait_key(int16_t screen, int16_t hercules, const char* what)
@@ -24,3 +26,5 @@ int web_wait_key(int16_t screen, int16_t hercules, const char* what)
 }
 
 void web_clear_console() { lsqlab_web_clear(); }
+
+void web_give_exit_words() { lsqlab_web_exit_words(exit_code_lines()); }

@@ -13,3 +13,6 @@ int web_wait_key(int16_t screen, int16_t hercules, const char* what);
 
 // Empties the console pane, as clearing the screen does on the terminal.
 void web_clear_console();
+
+// Hands the page the exit codes' words, for the end of the run.
+void web_give_exit_words();
