@@ -15,7 +15,7 @@ GraphOpening graph_opening;
 
 namespace {
 
-constexpr int16_t HERC_X_ASPECT = 6428;       // square pixels on each monitor, over 10000
+constexpr int16_t HERC_X_ASPECT = 6428;  // square pixels on each monitor, over 10000
 constexpr int16_t EGA_X_ASPECT = 7142;
 constexpr int16_t ASPECT_UNIT = 10000;
 constexpr int16_t LINE_STEP_PX = 13;
