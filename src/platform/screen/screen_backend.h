@@ -60,10 +60,9 @@ using IconDrawer = bool (*)(int16_t size, uint8_t* colours);
 extern IconDrawer window_icon;
 constexpr uint32_t ICON_SIZE_PIXELS_MAX = 128u * 128u;
 
-// The backends' records, each defined in its own file.
-extern const ScreenBackend sdl_window_screen;     // screen_window.cpp
-extern const ScreenBackend picture_files_screen;  // screen_png.cpp
-extern const ScreenBackend canvas_screen;         // screen_web.cpp
+// The SDL window's record (screen_window.cpp), registered by the programs that link it in. The
+// other backends' records are named only by their build's table.
+extern const ScreenBackend sdl_window_screen;
 
 // Makes dir ready to take the picture files: creates it with its missing parents, then checks
 // that it is a directory this process may write in. Returns 0, or the errno saying why it

@@ -99,7 +99,8 @@ void pictures_describe(const ScreenConfig& config, char* out, size_t size)
 
 }  // namespace
 
-const ScreenBackend picture_files_screen = {
+// Named by the native table (screen_table_native.cpp).
+extern const ScreenBackend picture_files_screen = {
     .name = "png",
     .open = pictures_open,
     .present = pictures_present,

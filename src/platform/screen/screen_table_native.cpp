@@ -34,4 +34,6 @@ const ScreenBackend window_program_screen = {
 
 }  // namespace
 
+extern const ScreenBackend picture_files_screen;  // screen_png.cpp
+
 ScreenTable screen_table = {{&window_program_screen, &picture_files_screen}, 2};

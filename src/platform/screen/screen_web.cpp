@@ -74,7 +74,8 @@ bool canvas_always(const ScreenConfig&) { return true; }
 
 }  // namespace
 
-const ScreenBackend canvas_screen = {
+// Named by the browser table (screen_table_browser.cpp).
+extern const ScreenBackend canvas_screen = {
     .name = "canvas",
     .open = canvas_open,
     .present = canvas_present,
