@@ -81,12 +81,17 @@ int read_choice(const char* name, std::initializer_list<const char*> words, cons
   reject_setting(name, value, accepted);
 }
 
+// LSQLAB_SCREEN's words, by ScreenKind.
+constexpr const char* SCREEN_WORDS[] = {"auto", "window", "png"};
+
 void read_choices()
 {
   if (const int adapter = read_choice("LSQLAB_ADAPTER", {"ega", "hercules"}, "ega or hercules"); adapter >= 0)
     platform_settings.hercules = static_cast<int16_t>(adapter);
   static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png};
-  if (const int screen = read_choice("LSQLAB_SCREEN", {"auto", "window", "png"}, "auto, window or png"); screen >= 0)
+  if (const int screen =
+          read_choice("LSQLAB_SCREEN", {SCREEN_WORDS[0], SCREEN_WORDS[1], SCREEN_WORDS[2]}, "auto, window or png");
+      screen >= 0)
     platform_settings.screen = screens[screen];
   // Pictures in the screen's shape (blocks of whole pixels), the frame buffer as it is, or
   // the screen's shape in the colours for paper.
@@ -136,6 +141,8 @@ void read_heap()
 }
 
 }  // namespace
+
+const char* screen_kind_word(ScreenKind kind) { return SCREEN_WORDS[static_cast<int>(kind)]; }
 
 void quote_value(const char* value, char* out)
 {

@@ -10,6 +10,9 @@
 
 enum class ScreenKind : int16_t { automatic, window, png };
 
+// The LSQLAB_SCREEN word of a kind: "auto", "window" or "png".
+const char* screen_kind_word(ScreenKind kind);
+
 // The form of a page's picture: the frame buffer as it is, the screen's shape (blocks of
 // whole pixels), or the screen's shape in the print palette.
 enum class PageForm : int16_t { raw, display, print };

@@ -31,16 +31,12 @@ const ScreenBackend* backend_named(const char* name)
   return nullptr;
 }
 
-// The backend LSQLAB_SCREEN names; null in auto mode, and where the build has no such backend
-// (the browser's has only its canvas), which then makes its own choice as in auto mode.
+// The backend LSQLAB_SCREEN names (the row of its word); null in auto mode, and where the
+// build has no such backend (the browser's has only its canvas), which then makes its own
+// choice as in auto mode.
 const ScreenBackend* named_backend(ScreenKind kind)
 {
-  switch (kind) {
-    case ScreenKind::window: return backend_named("window");
-    case ScreenKind::png: return backend_named("png");
-    case ScreenKind::automatic: break;
-  }
-  return nullptr;
+  return kind == ScreenKind::automatic ? nullptr : backend_named(screen_kind_word(kind));
 }
 
 bool wanted_in_auto(const ScreenBackend& backend, const ScreenConfig& config)
