@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/driver.h"
@@ -126,8 +127,12 @@ ScreenConfig config_of(ScreenKind kind, const char* dir = "pictures")
 // each followed by its wait, then closes at the end.
 TEST_F(ScreenTableTest, AWholeRunGivesTheBackendBothPagesInOrder)
 {
-  const std::string dir = make_temp_dir();
-  const std::string log = dir + "/log";
+  // Each run in a fresh process, the console's screens counted from the start. That process
+  // runs this test again from its start, and finds the log's place where the first one left it.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  if (!std::getenv("SCREEN_TEST_LOG"))
+    setenv("SCREEN_TEST_LOG", (make_temp_dir() + "/log").c_str(), 1);
+  const std::string log = std::getenv("SCREEN_TEST_LOG");
   for (const int16_t hercules : {int16_t{0}, int16_t{1}}) {
     SCOPED_TRACE(hercules ? "hercules" : "ega");
     EXPECT_EXIT(
@@ -151,7 +156,8 @@ TEST_F(ScreenTableTest, AWholeRunGivesTheBackendBothPagesInOrder)
                                   "present screen 4 page 2 hercules " +
                                   h + "\nwait\nclose\n");
   }
-  remove_tree(dir);
+  unsetenv("SCREEN_TEST_LOG");
+  remove_tree(log.substr(0, log.rfind('/')));
 }
 
 // Auto mode tries the wanted rows in order and says in one line why it fell back; a backend
