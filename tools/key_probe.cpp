@@ -47,9 +47,9 @@ struct ScreenKeys {
 // A key from standard input, for a screen without keys of its own.
 int16_t keyboard_key()
 {
-  keyboard_begin_wait();
-  const int key = keyboard_read_key();
-  keyboard_end_wait();
+  stdin_begin_wait();
+  const int key = stdin_read_key();
+  stdin_end_wait();
   return static_cast<int16_t>(key);
 }
 

@@ -144,9 +144,9 @@ KeyWait wait_on_keyboard(const char* what)
   return {static_cast<int16_t>(web_wait_key(console.screen, current_adapter(), what)), 0};
 #else
   (void)what;
-  keyboard_begin_wait();
-  const int key = keyboard_read_key();
-  keyboard_end_wait();
+  stdin_begin_wait();
+  const int key = stdin_read_key();
+  stdin_end_wait();
   return {static_cast<int16_t>(key), 0};
 #endif
 }

@@ -45,8 +45,9 @@ void platform_start()
   // A run whose first screen is the picture files (png mode, or auto mode with no display
   // named) ends before its first line when their directory cannot take them.
   if (const int error = screen_prepare()) {
-    std::fprintf(stderr, "lsqlab: cannot use the picture directory %s: %s\n", platform_settings.png_dir,
-                 std::strerror(error));
+    char shown[SHOWN_PATH_BYTES];
+    show_path(platform_settings.png_dir, shown);
+    std::fprintf(stderr, "lsqlab: cannot use the picture directory %s: %s\n", shown, std::strerror(error));
     std::exit(2);
   }
   terminal_prepare();

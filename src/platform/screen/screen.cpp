@@ -13,11 +13,11 @@
 namespace {
 
 struct ScreenState {
-  ScreenConfig config;                     // the start-up's config
-  const ScreenBackend* backend = nullptr;  // the backend between screen_open and screen_close
-  int16_t hercules = 0;                    // adapter of the open screen
-  int16_t first_screen = 0;                // the screen number of the open screen's first page
-  char failure[256] = {};                  // why the last screen_open failed, "" when it did not
+  ScreenConfig config;                        // the start-up's config
+  const ScreenBackend* backend = nullptr;     // the backend between screen_open and screen_close
+  int16_t hercules = 0;                       // adapter of the open screen
+  int16_t first_screen = 0;                   // the screen number of the open screen's first page
+  char failure[SHOWN_PATH_BYTES + 256] = {};  // why the last screen_open failed, "" when it did not
 };
 
 ScreenState screen;
@@ -71,7 +71,7 @@ ScreenOpened open_first_that_opens(const ScreenConfig& config)
     if (opened == ScreenOpened::ok) {
       screen.backend = &backend;
       if (failed && backend.describe) {
-        char instead[512];
+        char instead[SHOWN_PATH_BYTES + 64];
         backend.describe(config, instead, sizeof instead);
         std::fprintf(stderr, "lsqlab: no %s (%s); %s\n", failed->name, why, instead);
       }

@@ -2,6 +2,7 @@
 // picture directory, and the key of the wait comes from standard input.
 #include "platform/screen/screen_backend.h"
 
+#include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/picture/page_png.h"
 
@@ -62,7 +63,9 @@ namespace {
 ScreenOpened pictures_open(const ScreenConfig& config)
 {
   if (const int error = pictures_prepare_directory(config.picture_dir)) {
-    screen_note_failure("the picture directory %s cannot be written: %s", config.picture_dir, std::strerror(error));
+    char shown[SHOWN_PATH_BYTES];
+    show_path(config.picture_dir, shown);
+    screen_note_failure("the picture directory %s cannot be written: %s", shown, std::strerror(error));
     return ScreenOpened::picture_directory;
   }
   picture_files.dir = config.picture_dir;
@@ -74,13 +77,15 @@ PageShown pictures_present(const ShownPage& shown)
 {
   const char* dir = picture_files.dir;
   char name[64];
-  std::snprintf(name, sizeof name, "lsqlab-page%d.png", shown.page);
+  std::snprintf(name, sizeof name, PAGE_PICTURE_NAME, static_cast<unsigned>(shown.page));
   if (const int error = write_page_png(dir, name, shown.hercules, picture_files.form)) {
     std::snprintf(picture_files.lost_path, sizeof picture_files.lost_path, "%s/%s", dir, name);
     return {error, picture_files.lost_path};
   }
-  char note[PATH_MAX + 64];
-  std::snprintf(note, sizeof note, "lsqlab: page written to %s/%s", dir, name);
+  char path[PATH_MAX + 64], shown_path[SHOWN_PATH_BYTES], note[SHOWN_PATH_BYTES + 64];
+  std::snprintf(path, sizeof path, "%s/%s", dir, name);
+  show_path(path, shown_path);
+  std::snprintf(note, sizeof note, "lsqlab: page written to %s", shown_path);
   terminal_note(note);  // held back while it would scroll the screen on the terminal
   return {};
 }
@@ -94,7 +99,9 @@ int pictures_prepare(const ScreenConfig& config) { return pictures_prepare_direc
 
 void pictures_describe(const ScreenConfig& config, char* out, size_t size)
 {
-  std::snprintf(out, size, "writing the pages as PNG files in %s", config.picture_dir);
+  char shown[SHOWN_PATH_BYTES];
+  show_path(config.picture_dir, shown);
+  std::snprintf(out, size, "writing the pages as PNG files in %s", shown);
 }
 
 }  // namespace
