@@ -55,22 +55,23 @@ const ScreenBackend* first_choice(const ScreenConfig& config)
   return nullptr;
 }
 
-// Auto mode: the table's wanted backends in order until one opens. Falling back from one
-// that failed is said in one line, with the reason it failed.
+// Auto mode: the table's wanted backends in order until one opens. Falling back from one that
+// failed and said why is told in one line with that reason; a backend that fails without a
+// word (one that only found nothing to show on) is passed over in silence.
 ScreenOpened open_first_that_opens(const ScreenConfig& config)
 {
   const ScreenBackend* failed = nullptr;
+  char why[sizeof screen.failure] = "";
   ScreenOpened opened = ScreenOpened::no_display;
   for (int i = 0; i < screen_table.count; ++i) {
     const ScreenBackend& backend = *screen_table.rows[i];
     if (!wanted_in_auto(backend, config))
       continue;
-    char why[sizeof screen.failure];
-    std::snprintf(why, sizeof why, "%s", screen.failure);
+    screen.failure[0] = '\0';
     opened = backend.open(config);
     if (opened == ScreenOpened::ok) {
       screen.backend = &backend;
-      if (failed && backend.describe) {
+      if (failed && *why && backend.describe) {
         char instead[SHOWN_PATH_BYTES + 64];
         backend.describe(config, instead, sizeof instead);
         std::fprintf(stderr, "lsqlab: no %s (%s); %s\n", failed->name, why, instead);
@@ -78,6 +79,7 @@ ScreenOpened open_first_that_opens(const ScreenConfig& config)
       return opened;
     }
     failed = &backend;
+    std::snprintf(why, sizeof why, "%s", screen.failure);
   }
   return opened;
 }

@@ -9,7 +9,8 @@
 #include <cstdint>
 
 // One way of showing the pages. open shows page 0 of the config's adapter (a failure noted for
-// screen_failure); present shows it again as the page named; wait_key waits for a key there.
+// screen_failure; in auto mode a failure noted is also said when a later backend opens
+// instead); present shows it again as the page named; wait_key waits for a key there.
 // wait_key and the members after close may be null.
 struct ScreenBackend {
   const char* name;  // the LSQLAB_SCREEN word that asks for it ("window", "png"), else its own

@@ -22,6 +22,7 @@ struct Recording {
   std::string log;
   std::FILE* copy = nullptr;  // where a child process keeps the lines for its parent
   ScreenOpened window_opens = ScreenOpened::ok;
+  bool window_says_why = true;  // a failing window notes its reason
   bool window_wanted = true;
 };
 
@@ -46,7 +47,7 @@ ScreenOpened record_open(const char* name, const ScreenConfig& config, ScreenOpe
 {
   record(std::string(name) + " open hercules " + std::to_string(config.hercules) + " dir " + config.picture_dir +
          ", first " + shown_text(config.first_page) + ": " + screen_words(config.first_page.screen, config.hercules));
-  if (result != ScreenOpened::ok)
+  if (result != ScreenOpened::ok && recording.window_says_why)
     screen_note_failure("%s refused", name);
   return result;
 }
@@ -169,20 +170,26 @@ TEST_F(ScreenTableTest, AutoModeFallsBackInTableOrderAndSaysWhy)
     ScreenKind kind;
     bool window_wanted;
     ScreenOpened window_opens;
+    bool says_why;
     ScreenOpened opened;
     const char* log;
     const char* err;
   };
   const Case cases[] = {
-      {"auto, window opens", ScreenKind::automatic, true, ScreenOpened::ok, ScreenOpened::ok,
+      {"auto, window opens", ScreenKind::automatic, true, ScreenOpened::ok, true, ScreenOpened::ok,
        "window open hercules 0 dir pictures, first screen 3 page 1 hercules 0: plot page 1 of 2\n", ""},
-      {"auto, window fails", ScreenKind::automatic, true, ScreenOpened::no_display, ScreenOpened::ok,
+      {"auto, window fails", ScreenKind::automatic, true, ScreenOpened::no_display, true, ScreenOpened::ok,
        "window open hercules 0 dir pictures, first screen 3 page 1 hercules 0: plot page 1 of 2\n"
        "files open hercules 0 dir pictures, first screen 3 page 1 hercules 0: plot page 1 of 2\n",
        "lsqlab: no window (window refused); recording in pictures\n"},
-      {"auto, no window wanted", ScreenKind::automatic, false, ScreenOpened::ok, ScreenOpened::ok,
+      {"auto, window fails without a word", ScreenKind::automatic, true, ScreenOpened::no_display, false,
+       ScreenOpened::ok,
+       "window open hercules 0 dir pictures, first screen 3 page 1 hercules 0: plot page 1 of 2\n"
+       "files open hercules 0 dir pictures, first screen 3 page 1 hercules 0: plot page 1 of 2\n",
+       ""},
+      {"auto, no window wanted", ScreenKind::automatic, false, ScreenOpened::ok, true, ScreenOpened::ok,
        "files open hercules 0 dir pictures, first screen 3 page 1 hercules 0: plot page 1 of 2\n", ""},
-      {"window named, fails", ScreenKind::window, false, ScreenOpened::no_display, ScreenOpened::no_display,
+      {"window named, fails", ScreenKind::window, false, ScreenOpened::no_display, true, ScreenOpened::no_display,
        "window open hercules 0 dir pictures, first screen 3 page 1 hercules 0: plot page 1 of 2\n", ""},
   };
   for (const Case& c : cases) {
@@ -190,6 +197,7 @@ TEST_F(ScreenTableTest, AutoModeFallsBackInTableOrderAndSaysWhy)
     recording.log.clear();
     recording.window_wanted = c.window_wanted;
     recording.window_opens = c.window_opens;
+    recording.window_says_why = c.says_why;
     screen_configure(config_of(c.kind));
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(screen_open(0, 3), c.opened);
