@@ -153,6 +153,11 @@ bool xvfb_close_window(const XvfbServer& server, unsigned long window)
   return sent;
 }
 
+bool xvfb_destroy_window(const XvfbServer& server, unsigned long window)
+{
+  return run_with_display(server, {"xdotool", "windowclose", std::to_string(window)}, nullptr);
+}
+
 bool xvfb_resize_window(const XvfbServer& server, unsigned long window, int width, int height)
 {
   return run_with_display(

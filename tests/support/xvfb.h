@@ -39,6 +39,10 @@ bool xvfb_hold_key(const XvfbServer& server, unsigned long window, const std::st
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool xvfb_close_window(const XvfbServer& server, unsigned long window);
 
+// Destroys the window from another client (xdotool windowclose), as a tool or a crashed
+// window manager may.
+bool xvfb_destroy_window(const XvfbServer& server, unsigned long window);
+
 // Moves the window's top left corner to (x, y) on the screen.
 bool xvfb_move_window(const XvfbServer& server, unsigned long window, int x, int y);
 

@@ -48,6 +48,10 @@ bool keyboard_input_ready(int wait_ms);
 // key 26.
 int keyboard_read_key();
 
+// keyboard_read_key for a wait that must stay live beside another source of keys (the window):
+// the rest of a sequence or a character is awaited as briefly as on a terminal, also on a pipe.
+int keyboard_read_key_promptly();
+
 // True once standard input has reported its end.
 bool keyboard_input_ended();
 
