@@ -179,8 +179,9 @@ TEST(Terminal, TitleNamesEachScreenWhereTheTerminalHasOne)
 }
 
 // The keyboard on a terminal, the reports in a file: each wait says on standard error which
-// screen waits and what a key does, in the titles' words, and the file gets the reports byte for byte. A report past
-// the file-size limit ends the run with 3 and its line, the terminal given back.
+// screen waits and what a key does, in the titles' words, and the file gets the reports byte
+// for byte. A report past the file-size limit ends the run with 3 and its line, the terminal
+// given back.
 TEST(Terminal, HintLineWhenTheReportsGoElsewhere)
 {
   const char* const words[] = {"report 1 of 2", "report 2 of 2", "plot page 1 of 2",
