@@ -54,6 +54,7 @@ struct WindowState {
   int16_t log_frames = 0;            // 1 when LSQLAB_FRAME_LOG is set: a stderr line per frame and title (tests)
   int16_t full_screen_refused = 0;   // 1 once the refusal of full screen was said
   int16_t key_place_told = 0;        // 1 once a wait said that its key is to be pressed in the window
+  int16_t closing = 0;               // 1 from the moment the run closes the window
   uint32_t frames = 0;               // frames drawn since the window opened
   uint32_t page_number = 0;          // the page shown, from 1, for the title and the wait's line
   SDL_Window* window = nullptr;
@@ -94,9 +95,12 @@ int on_connection_broken(Display*)
 constexpr const char* WINDOW_DESTROYED = "another program destroyed the window";
 
 // A request refused because its window is no more: the window lives until the run closes it,
-// so another program destroyed it.
+// so another program destroyed it. Once the run closes the window, SDL's last requests to it
+// may be refused as they cross its end: that is no fault.
 int on_request_refused(Display* display, XErrorEvent* error)
 {
+  if (win.closing)
+    return 0;
   if (win.x11_window && error->resourceid == win.x11_window &&
       (error->error_code == BadWindow || error->error_code == BadDrawable))
     end_with_display_lost(WINDOW_DESTROYED);
@@ -614,6 +618,7 @@ bool open_window(int16_t hercules, uint32_t page_number)
   win.icon_set = 0;
   win.full_screen_refused = 0;
   win.key_place_told = 0;
+  win.closing = 0;
   win.page_number = page_number;
   if (!create_window(page_number))
     return false;
@@ -684,6 +689,7 @@ int window_wait_key()
 
 void window_close()
 {
+  win.closing = 1;
   sdl.StopTextInput();
   destroy_window();
   sdl.Quit();

@@ -150,7 +150,7 @@ TEST_F(Window, OpensWithTitleAndMinimumAndShowsTheFrameBuffer)
     EXPECT_EQ(min_h, a.minimum_h);
     expect_frame_shows_pattern(server_, window, a.hercules, true, std::string("window-") + a.name);
     ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
-    EXPECT_EQ(finish_child(&probe), 0);
+    EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
     EXPECT_EQ(probe.output, "open 0\nready\n13\n");
   }
 }
@@ -188,7 +188,7 @@ TEST_F(Window, ResizedWindowIsRedrawnAtEverySize)
                                  std::string("window-") + c.adapter + "-" + c.scaling);
     }
     ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
-    EXPECT_EQ(finish_child(&probe), 0);
+    EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   }
 }
 
@@ -200,7 +200,7 @@ TEST_F(Window, KeysGiveTheTerminalsCodes)
   // F11 and Alt+Enter only switch full screen; Ctrl-C is 3 like any control key.
   ASSERT_TRUE(xvfb_send_keys(server_, window,
                              "Up a shift+z Escape BackSpace Tab Return F11 alt+Return b ctrl+c ctrl+a F1 Delete"));
-  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n0\n72\n97\n90\n27\n8\n9\n13\n98\n3\n1\n0\n59\n0\n83\n");
 }
 
@@ -220,7 +220,7 @@ TEST_F(Window, CharacterTypedBeforeCtrlIsKept)
   EXPECT_TRUE(wait_for(&probe, "97\n98\n", true));  // it has read both
   const bool released = xvfb_hold_key(server_, window, "ctrl", false);
   ASSERT_TRUE(typed && released && xvfb_send_keys(server_, window, "Return"));
-  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n97\n98\n13\n");
 }
 
@@ -234,7 +234,7 @@ TEST_F(Window, StandardInputKeysCountAlongside)
   close_input(&probe);
   ASSERT_TRUE(wait_for(&probe, "ready\n0\n72\n", true));  // both read before the window's key
   ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
-  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n0\n72\n13\n");
 }
 
@@ -260,7 +260,7 @@ TEST_F(Window, StalledPipeLeavesTheWindowLive)
     ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
     ASSERT_TRUE(wait_for(&probe, "13\n", true)) << probe.output;
     close_input(&probe);
-    EXPECT_EQ(finish_child(&probe), 0);
+    EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
     EXPECT_EQ(probe.output, std::string("open 0\nready\n") + c.key + "\n13\n");
   }
 }
@@ -277,7 +277,7 @@ TEST_F(Window, FirstWaitSaysTheKeyGoesInTheWindow)
   ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
   ASSERT_NE(xvfb_find_window(server_, title_pattern(2), TIMEOUT_MS), 0u);
   ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
-  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n13\n13\n");
   EXPECT_EQ(probe.errors.find(" is in the window"), probe.errors.rfind(" is in the window")) << probe.errors;
 }
@@ -333,7 +333,7 @@ TEST_F(Window, ThreadsOfTheLibrariesHoldTheProgramsSignals)
       EXPECT_GT(others, 0) << "the GL driver started no thread";
     }
     ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
-    EXPECT_EQ(finish_child(&probe), 0);
+    EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   }
 }
 
@@ -392,7 +392,7 @@ TEST_F(Window, FullScreenWithoutAWindowManagerIsRefusedOnceAndThePageStaysWhole)
     expect_frame_shows_pattern(server_, window, false, true, "window-no-wm-full-screen");
   }
   ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));  // read after every key before it
-  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n13\n");
   EXPECT_EQ(probe.errors.find(refusal), probe.errors.rfind(refusal)) << probe.errors;
 }
@@ -441,7 +441,7 @@ TEST(WindowManager, FullScreenInAndOutByF11AndAltEnter)
     expect_frame_shows_pattern(server, window, false, true, "window-after-full-screen");
   }
   EXPECT_TRUE(xvfb_send_keys(server, window, "Return"));
-  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n13\n");
   xvfb_stop_window_manager(&manager);
   xvfb_stop(&server);
