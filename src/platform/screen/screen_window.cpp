@@ -79,7 +79,7 @@ WindowState win;
 // be closed any more; the exit gives the terminal back.
 [[noreturn]] void end_with_display_lost(const char* reason)
 {
-  keyboard_end_wait();
+  stdin_end_wait();
   std::fflush(stdout);
   std::fprintf(stderr, "lsqlab: the display was lost: %s\n", reason);
   std::exit(1);
@@ -457,11 +457,14 @@ void save_screenshot()
 {
   const char* dir = platform_settings.png_dir;
   char name[64] = "";
-  if (const int error = write_shot_png(dir, win.hercules, name, sizeof name))
-    std::fprintf(stderr, "lsqlab: cannot write %s/%s: %s\n", dir, *name ? name : "lsqlab-shot-N.png",
-                 std::strerror(error));
+  const int error = write_shot_png(dir, win.hercules, name, sizeof name);
+  char path[PATH_MAX + 64], shown[SHOWN_PATH_BYTES + 64];
+  std::snprintf(path, sizeof path, "%s/%s", dir, *name ? name : "lsqlab-shot-N.png");
+  show_path(path, shown);
+  if (error)
+    std::fprintf(stderr, "lsqlab: cannot write %s: %s\n", shown, std::strerror(error));
   else
-    std::fprintf(stderr, "lsqlab: picture saved as %s/%s\n", dir, name);
+    std::fprintf(stderr, "lsqlab: picture saved as %s\n", shown);
 }
 
 // PC extended code of a window key, or 0 when it has none.
@@ -633,7 +636,7 @@ bool open_window(int16_t hercules, uint32_t page_number)
 // press the key in the window: the first such wait of a run says so, in one line.
 void tell_where_the_key_goes()
 {
-  if (win.key_place_told || (isatty(0) && !keyboard_input_ended()))
+  if (win.key_place_told || (isatty(0) && !stdin_ended()))
     return;
   win.key_place_told = 1;
   char line[160];
@@ -664,14 +667,14 @@ void window_present(uint32_t page_number)
 // the middle of a sequence nor a window without events holds up the other.
 int window_wait_key()
 {
-  keyboard_begin_wait();
+  stdin_begin_wait();
   tell_where_the_key_goes();
   int key = -1;
   while (key < 0) {
     SDL_Event event;
-    if (!keyboard_input_ended()) {
-      if (keyboard_input_ready(STDIN_POLL_MS)) {
-        key = keyboard_read_key_promptly();
+    if (!stdin_ended()) {
+      if (stdin_key_ready(STDIN_POLL_MS)) {
+        key = stdin_read_key_promptly();
         if (key == KEY_END_OF_INPUT) {
           key = -1;  // from now on only the window's keys count
           tell_where_the_key_goes();
@@ -683,7 +686,7 @@ int window_wait_key()
       key = key_from_event(event);
     }
   }
-  keyboard_end_wait();
+  stdin_end_wait();
   return key;
 }
 
