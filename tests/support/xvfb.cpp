@@ -50,21 +50,39 @@ uint32_t channel(uint32_t pixel, uint32_t mask)
 
 }  // namespace
 
-// Xvfb writes the number of the display it picked to its standard output (-displayfd 1).
-bool xvfb_start(XvfbServer* server)
+namespace {
+
+// Xvfb on the display given (or, for "", one it picks itself), which it writes to its
+// standard output once it is ready (-displayfd 1); its pid is -1 when it did not come up
+// (another server has that display).
+Process start_xvfb_on(const std::string& display)
 {
   RunOptions options;
   options.args = {"-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"};
+  if (!display.empty())
+    options.args.insert(options.args.begin(), display);
   options.stderr_path = "/dev/null";
   options.deadline_ms = 15000;
   Process xvfb = start_process("Xvfb", options);
-  if (xvfb.pid < 0)
-    return false;
-  if (!wait_for_text(&xvfb, "\n")) {
+  if (xvfb.pid >= 0 && !wait_for_text(&xvfb, "\n")) {
     kill(xvfb.pid, SIGTERM);
     wait_for_exit(&xvfb);
-    return false;
+    xvfb.pid = -1;
   }
+  return xvfb;
+}
+
+}  // namespace
+
+bool xvfb_start(XvfbServer* server, int display_from)
+{
+  Process xvfb;
+  if (display_from < 0)
+    xvfb = start_xvfb_on("");
+  for (int display = display_from; display >= 0 && display < display_from + 64 && xvfb.pid < 0; ++display)
+    xvfb = start_xvfb_on(":" + std::to_string(display));
+  if (xvfb.pid < 0)
+    return false;
   server->name = ":" + xvfb.output.substr(0, xvfb.output.find('\n'));
   server->process = std::move(xvfb);
   const char* lsan = std::getenv("LSAN_OPTIONS");

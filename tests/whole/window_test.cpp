@@ -325,13 +325,16 @@ TEST_F(WindowRunTest, LostDisplayEndsWithCodeOneOneLineAndTheTerminalRestored)
 }
 
 // The X server killed at a spread of moments from the start of a run, through the making of the
-// window: never a crash or a library's text; the run ends with 1 and lines of its own.
+// window: never a crash or a library's text; the run ends with 1 and lines of its own. The
+// servers sit on displays far above those the other tests' servers take: a run that comes to
+// its display after the kill must find no server there, not another test's.
 TEST(WindowFaults, ServerKilledWhileTheWindowIsMadeEndsWithOneLine)
 {
+  const int display_from = 3000 + static_cast<int>(getpid() % 900) * 64;
   for (int delay_ms = 0; delay_ms <= 240; delay_ms += 12) {
     SCOPED_TRACE("killed after " + std::to_string(delay_ms) + " ms");
     XvfbServer x;
-    if (!xvfb_start(&x))
+    if (!xvfb_start(&x, display_from))
       GTEST_SKIP() << "no Xvfb";
     const std::string dir = make_temp_dir();
     RunOptions options;
