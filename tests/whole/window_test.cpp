@@ -330,7 +330,7 @@ TEST_F(WindowRunTest, LostDisplayEndsWithCodeOneOneLineAndTheTerminalRestored)
 // its display after the kill must find no server there, not another test's.
 TEST(WindowFaults, ServerKilledWhileTheWindowIsMadeEndsWithOneLine)
 {
-  const int display_from = 3000 + static_cast<int>(getpid() % 900) * 64;
+  const int display_from = 5000 + static_cast<int>(getpid() % 900) * 64;
   for (int delay_ms = 0; delay_ms <= 240; delay_ms += 12) {
     SCOPED_TRACE("killed after " + std::to_string(delay_ms) + " ms");
     XvfbServer x;
