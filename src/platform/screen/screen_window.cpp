@@ -537,8 +537,8 @@ int key_from_closing()
 // which SDL does not report.
 void check_window_destroyed(const SDL_SysWMmsg* message)
 {
-  if (message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == DestroyNotify &&
-      message->msg.x11.event.xdestroywindow.window == win.x11_window)
+  if (win.x11_window && message && message->subsystem == SDL_SYSWM_X11 &&
+      message->msg.x11.event.type == DestroyNotify && message->msg.x11.event.xdestroywindow.window == win.x11_window)
     end_with_display_lost(WINDOW_DESTROYED);
 }
 

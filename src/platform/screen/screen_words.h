@@ -16,7 +16,8 @@ const char* screen_words(int16_t screen, int16_t hercules);
 // a title, "lsqlab — <words> — any key continues, Ctrl-C quits", with dash between its parts
 // (an ASCII "-" where a title must be legible in the C locale);
 void screen_title(const char* words, const char* dash, char* out, std::size_t size);
-// the line on standard error where no title shows, "lsqlab: <words> — any key continues, Ctrl-C quits";
+// the line on standard error where no title shows, "lsqlab: <words> — any key continues,
+// Ctrl-C quits";
 void screen_hint(const char* words, char* out, std::size_t size);
 // the line that sends a script's user to the window, "lsqlab: <words> is in the window; a key
 // there continues".
