@@ -6,7 +6,6 @@
 #include "platform/host/command_line.h"
 #include "platform/host/messages.h"
 #include "platform/screen/screen.h"
-#include "platform/host/settings.h"
 #include "platform/pc/startup.h"
 #include "platform/host/window_program.h"
 #include "platform/screen/screen_backend.h"

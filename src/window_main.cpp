@@ -5,12 +5,11 @@
 #include "platform/host/command_line.h"
 #include "platform/host/messages.h"
 #include "platform/screen/screen_backend.h"
-#include "platform/host/settings.h"
 #include "platform/pc/startup.h"
 
 int main(int argc, char** argv)
 {
-  window_backend = &sdl_window;
+  screen_register(sdl_window_screen);
   window_icon = draw_icon;
   messages_prepare(LSQLAB_CATALOGUES);
   handle_command_line(argc, argv);

@@ -21,6 +21,8 @@ constexpr const char* HERCULES_WORDS[SCREEN_COUNT] = {
 };
 // clang-format on
 
+constexpr const char* WAIT_KEYS = N_("any key continues, Ctrl-C quits");  // what a key does at any wait
+
 }  // namespace
 
 const char* screen_words(int16_t screen, int16_t hercules)
@@ -32,6 +34,15 @@ const char* screen_words(int16_t screen, int16_t hercules)
 
 void screen_title(const char* words, const char* dash, char* out, std::size_t size)
 {
-  // TRANSLATORS: the dash, the screen's words, the dash; what a key does.
-  std::snprintf(out, size, _("lsqlab %s %s %s any key continues, Ctrl-C quits"), dash, words, dash);
+  std::snprintf(out, size, "lsqlab %s %s %s %s", dash, words, dash, _(WAIT_KEYS));
+}
+
+void screen_hint(const char* words, char* out, std::size_t size)
+{
+  std::snprintf(out, size, "lsqlab: %s \u2014 %s", words, _(WAIT_KEYS));
+}
+
+void screen_window_hint(const char* words, char* out, std::size_t size)
+{
+  std::snprintf(out, size, _("lsqlab: %s is in the window; a key there continues"), words);
 }
