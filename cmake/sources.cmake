@@ -5,10 +5,11 @@ file(GLOB LSQLAB_CORE_SOURCES CONFIGURE_DEPENDS
      src/platform/hardware/*.cpp src/platform/host/*.cpp src/platform/picture/*.cpp
      src/platform/screen/*.cpp src/platform/pc/*.cpp)
 
-# The SDL window (loaded at run time) and the picture files: the native build's backends.
+# The SDL window (loaded at run time), the terminal's pictures and the picture files: the native
+# build's backends.
 set(LSQLAB_NATIVE_SCREEN_SOURCES
     src/platform/screen/screen_window.cpp src/platform/screen/sdl_api.cpp
-    src/platform/screen/screen_png.cpp)
+    src/platform/screen/screen_png.cpp src/platform/screen/screen_terminal.cpp)
 # The browser canvas with the page's console and keys, and the module's JavaScript glue. The
 # page pictures are in both builds: the browser's take their checksums from
 # picture/portable_checksums, which stands in for libdeflate and zlib there.

@@ -85,8 +85,11 @@ void read_choices()
 {
   if (const int adapter = read_choice("LSQLAB_ADAPTER", {"ega", "hercules"}, "ega or hercules"); adapter >= 0)
     platform_settings.hercules = static_cast<int16_t>(adapter);
-  static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png};
-  if (const int screen = read_choice("LSQLAB_SCREEN", {"auto", "window", "png"}, "auto, window or png"); screen >= 0)
+  static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png,
+                                           ScreenKind::terminal};
+  if (const int screen =
+          read_choice("LSQLAB_SCREEN", {"auto", "window", "png", "terminal"}, "auto, window, png or terminal");
+      screen >= 0)
     platform_settings.screen = screens[screen];
   // Pictures in the screen's shape (blocks of whole pixels), the frame buffer as it is, or
   // the screen's shape in the colours for paper.

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-enum class ScreenKind : int16_t { automatic, window, png };
+enum class ScreenKind : int16_t { automatic, window, png, terminal };
 
 // The form of a page's picture: the frame buffer as it is, the screen's shape (blocks of
 // whole pixels), or the screen's shape in the print palette.
@@ -19,7 +19,7 @@ enum class Scaling : int16_t { sharp, nearest };
 
 struct PlatformSettings {
   int16_t hercules = 0;                       // LSQLAB_ADAPTER: 0 ega (default), 1 hercules
-  ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window or png
+  ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window, png or terminal
   const char* png_dir = ".";                  // LSQLAB_PNG_DIR: where png mode writes the pages
   PageForm png_form = PageForm::display;      // LSQLAB_PNG_FORM: display (default), raw or print
   int16_t png_form_named = 0;                 // 1 when LSQLAB_PNG_FORM is set at all

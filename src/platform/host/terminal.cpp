@@ -41,6 +41,10 @@ struct TerminalState {
   KeyDecoder decoder;                       // the decoder of standard input
   char notes[NOTE_COUNT][NOTE_BYTES] = {};  // notes held back, in order
   int16_t note_count = 0;
+  const char* volatile leave = nullptr;       // takes the program's picture off the terminal
+  char given_back[KEYS_GIVEN_BACK_MAX] = {};  // keys read ahead, read again first
+  size_t given_back_count = 0;
+  size_t given_back_read = 0;
 };
 
 TerminalState terminal;
@@ -81,6 +85,8 @@ bool wait_for_input(int wait_ms)
 // Reads standard input, waiting at most wait_ms (negative: without limit).
 int read_stdin_byte(int wait_ms)
 {
+  if (terminal.given_back_read < terminal.given_back_count)
+    return static_cast<unsigned char>(terminal.given_back[terminal.given_back_read++]);
   for (;;) {
     if ((terminal.is_terminal || wait_ms >= 0) && !wait_for_input(wait_ms))
       return KEY_NO_BYTE;
@@ -128,8 +134,16 @@ void restore_title()
   }
 }
 
+// Takes the picture off the terminal; async-signal-safe.
+void write_leave()
+{
+  if (const char* leave = terminal.leave)
+    write_all(1, leave, std::strlen(leave));
+}
+
 void restore_at_exit()
 {
+  write_leave();
   restore_terminal_if_raw();
   restore_title();
 }
@@ -165,6 +179,7 @@ void write_held_notes()
 // Only async-signal-safe calls in the handlers below; errno is the interrupted code's.
 void on_fatal_signal(int signal_number)
 {
+  write_leave();
   if (terminal.raw_active)
     tcsetattr(0, TCSANOW, &terminal.saved);
   restore_title();
@@ -255,6 +270,7 @@ bool group_can_stop()
 // continue sets ours again.
 void give_terminal_for_stop()
 {
+  write_leave();
   tcsetattr(0, TCSANOW, &terminal.saved);
   if (terminal.title_saved) {
     restore_title();
@@ -381,6 +397,17 @@ void terminal_prepare()
 
 void terminal_on_redraw(void (*redraw)()) { terminal.redraw = redraw; }
 
+void terminal_on_leave(const char* bytes) { terminal.leave = bytes; }
+
+void keyboard_give_back(const char* bytes, size_t count)
+{
+  if (count > KEYS_GIVEN_BACK_MAX)
+    count = KEYS_GIVEN_BACK_MAX;
+  std::memcpy(terminal.given_back, bytes, count);
+  terminal.given_back_count = count;
+  terminal.given_back_read = 0;
+}
+
 void keyboard_begin_wait()
 {
   if (!terminal.is_terminal || terminal.raw_active)
@@ -402,7 +429,8 @@ void keyboard_end_wait() { restore_terminal_if_raw(); }
 
 bool keyboard_input_ready(int wait_ms)
 {
-  if (terminal.input_ended || terminal.decoder.pushed_back != KEY_NO_BYTE)
+  if (terminal.input_ended || terminal.decoder.pushed_back != KEY_NO_BYTE ||
+      terminal.given_back_read < terminal.given_back_count)
     return true;
   pollfd fd = {0, POLLIN, 0};
   return poll(&fd, 1, wait_ms) > 0;

@@ -153,6 +153,14 @@ KeyWait wait_on_screen()
 #endif
 }
 
+// After a resize or a continue: the screen's page where the screen draws one on the terminal,
+// else the kept text screen.
+void redraw_console()
+{
+  if (!screen_redraw())
+    redraw_text_screen();
+}
+
 }  // namespace
 
 LostOutput lost_output;
@@ -181,7 +189,7 @@ void console_prepare()
     }
   }
 #ifndef __EMSCRIPTEN__
-  terminal_on_redraw(redraw_text_screen);
+  terminal_on_redraw(redraw_console);
 #endif
 }
 

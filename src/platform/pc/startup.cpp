@@ -16,8 +16,9 @@ void platform_start()
   read_settings();
 #ifndef __EMSCRIPTEN__  // the canvas needs no directory
   // A run that will write pictures without trying a window (png mode, or auto mode with no
-  // display named) ends before its first line when their directory cannot take them.
-  if (!window_wanted())
+  // display named) ends before its first line when their directory cannot take them; terminal
+  // mode writes none but its screenshots.
+  if (!window_wanted() && platform_settings.screen != ScreenKind::terminal)
     if (const int error = pictures_prepare_directory(platform_settings.png_dir)) {
       std::fprintf(stderr, "lsqlab: cannot use the picture directory %s: %s\n", platform_settings.png_dir,
                    std::strerror(error));

@@ -1,6 +1,6 @@
 // The screen interface: which backend shows the page, and the state they all share. The
-// browser build has only its canvas; elsewhere the settings choose between the window and
-// the picture files, and auto mode falls back to the files when no window opens.
+// browser build has only its canvas; elsewhere the settings choose between the window, the
+// terminal's pictures and the picture files, and auto mode tries them in that order.
 #include "platform/screen/screen.h"
 
 #include "platform/screen/screen_backend.h"
@@ -21,7 +21,7 @@ constexpr bool IN_BROWSER = true;
 constexpr bool IN_BROWSER = false;
 #endif
 
-enum class Backend : int16_t { none, window, pictures, canvas };
+enum class Backend : int16_t { none, window, terminal, pictures, canvas };
 
 struct ScreenState {
   Backend backend = Backend::none;  // the backend between screen_open and screen_close
@@ -63,8 +63,9 @@ void screen_note_failure(const char* format, ...)
   va_end(args);
 }
 
-// Native runs open the window unless in png mode; then, or when auto mode finds no window,
-// the picture files in their directory.
+// Native runs open the window in window and auto mode, the terminal's pictures in terminal
+// mode; auto mode without a window takes the terminal's pictures where it shows them (the
+// files written too), else the picture files in their directory, as png mode does.
 ScreenOpened screen_open(int16_t hercules)
 {
   screen.hercules = hercules ? 1 : 0;
@@ -75,7 +76,7 @@ ScreenOpened screen_open(int16_t hercules)
   } else {
     const ScreenKind kind = platform_settings.screen;
     // The window of this program's own; without one, the hand-over to the window program failed.
-    if (kind != ScreenKind::png) {
+    if (kind == ScreenKind::window || kind == ScreenKind::automatic) {
       if (!window_backend) {
         screen_note_failure("%s", window_program_failure());
       } else if (window_backend->open(screen.hercules, screen.pages_shown + 1)) {
@@ -85,10 +86,22 @@ ScreenOpened screen_open(int16_t hercules)
     }
     if (kind == ScreenKind::window)
       return ScreenOpened::no_display;
+    if (kind == ScreenKind::terminal) {
+      if (!terminal_open(screen.hercules, false)) {
+        screen_note_failure("the terminal shows no pictures (neither sixel, kitty graphics nor inline images)");
+        return ScreenOpened::no_display;
+      }
+      screen.backend = Backend::terminal;
+      return ScreenOpened::ok;
+    }
     if (const int error = pictures_prepare_directory(platform_settings.png_dir)) {
       screen_note_failure("the picture directory %s cannot be written: %s", platform_settings.png_dir,
                           std::strerror(error));
       return ScreenOpened::picture_directory;
+    }
+    if (kind == ScreenKind::automatic && terminal_open(screen.hercules, true)) {
+      screen.backend = Backend::terminal;
+      return ScreenOpened::ok;
     }
     // Auto mode with a display named expected a window: one line says why pictures come instead.
     if (window_wanted())
@@ -107,6 +120,10 @@ void screen_close()
   } else {
     if (screen.backend == Backend::window)
       window_backend->close();
+    if (screen.backend == Backend::terminal)
+      terminal_close();
+    if (screen.backend == Backend::pictures)
+      pictures_close();
   }
   screen.backend = Backend::none;
 }
@@ -124,6 +141,8 @@ PageShown screen_present()
   } else {
     if (screen.backend == Backend::pictures)
       return pictures_present(screen.hercules, screen.pages_shown);
+    if (screen.backend == Backend::terminal)
+      return terminal_present(screen.pages_shown);
     window_backend->present(screen.pages_shown);
   }
   return {};
@@ -133,6 +152,19 @@ int screen_wait_key()
 {
   if constexpr (IN_BROWSER)
     return canvas_wait_key();
+  else if (screen.backend == Backend::terminal)
+    return terminal_wait_key();
   else
     return screen.backend == Backend::window ? window_backend->wait_key() : pictures_wait_key();
+}
+
+bool screen_redraw()
+{
+  if constexpr (!IN_BROWSER) {
+    if (screen.backend == Backend::terminal) {
+      terminal_redraw();
+      return true;
+    }
+  }
+  return false;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/screen/screen.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Notes why opening failed, for screen_failure.
@@ -38,8 +39,27 @@ extern const WindowBackend sdl_window;  // screen_window.cpp
 
 // The picture files in the picture directory (made ready by pictures_prepare_directory): a
 // present writes lsqlab-page<page_number>.png.
+// On a terminal the wait's line (compose_wait_status) is shown under the text instead of a
+// note at the end; close puts the cursor under it.
 PageShown pictures_present(int16_t hercules, uint32_t page_number);
 int pictures_wait_key();
+void pictures_close();
+
+// The terminal's own pictures (kitty graphics, sixel or inline images), asked for once at the
+// first open and only where standard input and output are a terminal. open is false when it
+// shows none; with_files the pages are also written as picture files, and the status line
+// under each page names its file. redraw draws the page again at the terminal's new size;
+// close takes it off and gives the text screen back.
+bool terminal_shows_pictures();
+bool terminal_open(int16_t hercules, bool with_files);
+PageShown terminal_present(uint32_t page_number);
+int terminal_wait_key();
+void terminal_redraw();
+void terminal_close();
+
+// The line of a plot page's wait into out (size bytes): "lsqlab: plot page 1 of 2 written to
+// ./lsqlab-page1.png — any key continues, Ctrl-C quits", without "written to" when path is "".
+void compose_wait_status(uint32_t page_number, int16_t hercules, const char* path, char* out, size_t size);
 
 // The browser canvas: shown from open to close, drawn again at every present; page_number
 // counts the pages presented, from 1, for the page's words.

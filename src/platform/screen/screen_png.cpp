@@ -1,5 +1,6 @@
 // The picture-file backend: every presented page becomes the next lsqlab-pageN.png in the
-// picture directory, and the key of the wait comes from standard input.
+// picture directory, and the key of the wait comes from standard input. On a terminal a line
+// under the text says which page waits and where it was written.
 #include "platform/screen/screen_backend.h"
 
 #include "platform/host/terminal.h"
@@ -12,11 +13,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
 struct PictureFilesState {
   char lost_path[PATH_MAX] = {};  // the page that could not be written, named in PageShown
+  int16_t line_shown = 0;         // 1 once a wait's line is on the terminal
 };
 
 PictureFilesState picture_files;
@@ -37,6 +41,31 @@ int make_directories(const char* dir)
     *p = '/';
   }
   return (mkdir(path, 0777) == 0 || errno == EEXIST) ? 0 : errno;
+}
+
+// TERM unset, empty or "dumb": a terminal that knows no escape sequences.
+bool terminal_is_dumb()
+{
+  const char* term = std::getenv("TERM");
+  return !term || !*term || std::strcmp(term, "dumb") == 0;
+}
+
+// The wait's line on the terminal, under the text: it takes the place of the previous wait's
+// (the cursor kept at the line's start), and a dumb terminal gets it as a line of its own.
+void show_wait_line(const char* line)
+{
+  if (terminal_is_dumb())
+    std::fprintf(stdout, "%s\n", line);
+  else
+    std::fprintf(stdout,
+                 "%s\x1b"
+                 "7%s\x1b[K",
+                 picture_files.line_shown ? "\x1b"
+                                            "8\x1b[J"
+                                          : "\r",
+                 line);
+  std::fflush(stdout);
+  picture_files.line_shown = 1;
 }
 
 }  // namespace
@@ -64,10 +93,27 @@ PageShown pictures_present(int16_t hercules, uint32_t page_number)
     std::snprintf(picture_files.lost_path, sizeof picture_files.lost_path, "%s/%s", dir, name);
     return {error, picture_files.lost_path};
   }
-  char note[PATH_MAX + 64];
-  std::snprintf(note, sizeof note, "lsqlab: page written to %s/%s", dir, name);
+  char path[PATH_MAX + 64];
+  std::snprintf(path, sizeof path, "%s/%s", dir, name);
+  if (isatty(1)) {  // the wait shown on the terminal: the line names the page's file
+    char line[PATH_MAX + 192];
+    compose_wait_status(page_number, hercules, path, line, sizeof line);
+    show_wait_line(line);
+    return {};
+  }
+  char note[PATH_MAX + 96];
+  std::snprintf(note, sizeof note, "lsqlab: page written to %s", path);
   terminal_note(note);  // held back while it would scroll the screen on the terminal
   return {};
+}
+
+void pictures_close()
+{
+  if (picture_files.line_shown && !terminal_is_dumb()) {
+    std::fputs("\n", stdout);  // what follows starts under the line
+    std::fflush(stdout);
+  }
+  picture_files.line_shown = 0;
 }
 
 int pictures_wait_key()
