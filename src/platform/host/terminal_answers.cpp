@@ -17,7 +17,9 @@ constexpr uint32_t SIXEL_GEOMETRY_ITEM = 2;   // XTSMGRAPHICS item of the sixel 
 struct ControlSequence {
   char marker = 0;  // '?', '>', '=' or '<'; 0 for none
   uint32_t parameters[PARAMETERS_MAX] = {};
-  int count = 0;  // parameters given, at most PARAMETERS_MAX
+  int count = 0;              // parameters given, at most PARAMETERS_MAX
+  int16_t intermediates = 0;  // 1 when bytes 0x20–0x2f came before the final byte
+  int16_t broken = 0;         // 1 when parameter bytes followed them: neither answer nor key
   char final = 0;
 };
 
@@ -31,8 +33,13 @@ Scan scan_control_sequence(const char* bytes, size_t length, size_t at, ControlS
   if (i < length && bytes[i] && std::strchr("?>=<", bytes[i]))
     sequence->marker = bytes[i++];
   uint32_t value = 0;
+  bool intermediate_seen = false;  // no parameter may follow one
   for (; i < length; ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (intermediate_seen && byte >= 0x30 && byte <= 0x3f) {
+      sequence->broken = 1;  // read on to its final byte, and then dropped
+      continue;
+    }
     if (byte >= '0' && byte <= '9') {
       value = value > PARAMETER_MAX / 10 ? PARAMETER_MAX : value * 10 + (byte - '0');
     } else if (byte == ';' || (byte >= 0x40 && byte <= 0x7e)) {
@@ -47,6 +54,9 @@ Scan scan_control_sequence(const char* bytes, size_t length, size_t at, ControlS
     } else if (byte < 0x20 || byte > 0x2f) {  // neither parameter, intermediate nor final
       *end = i;
       return Scan::malformed;
+    } else {
+      intermediate_seen = true;
+      sequence->intermediates = 1;
     }
   }
   *end = i;
@@ -95,6 +105,8 @@ void take_control_string(const char* payload, size_t length, TerminalAnswers* an
 // The answers among the control sequences; true when the sequence was one (a key otherwise).
 bool take_control_sequence(const ControlSequence& s, TerminalAnswers* answers)
 {
+  if (s.intermediates)
+    return s.marker != 0;  // none of the answers asked for has them
   if (s.marker == '?' && s.final == 'c') {
     answers->primary_seen = 1;
     for (int i = 1; i < s.count; ++i)
@@ -127,6 +139,16 @@ bool take_control_sequence(const ControlSequence& s, TerminalAnswers* answers)
   return s.marker != 0;  // the keys' sequences carry no marker: any other is an answer
 }
 
+// True when the control sequence read is keys; an answer is taken into answers instead.
+bool is_key_sequence(Scan scan, const ControlSequence& sequence, TerminalAnswers* answers)
+{
+  if (sequence.broken)
+    return false;
+  if (scan == Scan::complete)
+    return !take_control_sequence(sequence, answers);
+  return sequence.marker == 0;  // cut off or malformed: keys unless it looked like an answer
+}
+
 }  // namespace
 
 size_t parse_terminal_answers(const char* bytes, size_t length, bool at_end, TerminalAnswers* answers)
@@ -154,8 +176,7 @@ size_t parse_terminal_answers(const char* bytes, size_t length, bool at_end, Ter
       const Scan scan = scan_control_sequence(bytes, length, i, &sequence, &end);
       if (scan == Scan::unfinished && !at_end)
         return i;
-      const bool answer_like = sequence.marker != 0;
-      if (scan == Scan::complete ? !take_control_sequence(sequence, answers) : !answer_like)
+      if (is_key_sequence(scan, sequence, answers))
         add_keys(answers, bytes + i, end - i);
     } else {
       add_keys(answers, bytes + i, 1);  // Esc as a key, or the start of Alt with a key
