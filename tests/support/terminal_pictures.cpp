@@ -7,10 +7,33 @@
 #include "process.h"
 #include "temp_root.h"
 
+namespace {
+
+// Writes bytes as the whole of the file at path, NUL bytes included.
+void write_bytes(const std::string& path, const std::string& bytes)
+{
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f)
+    return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+PngImage read_png_bytes(const std::string& png)
+{
+  const std::string dir = make_temp_dir();
+  write_bytes(dir + "/sent.png", png);
+  PngImage image = read_png(dir + "/sent.png");
+  remove_tree(dir);
+  return image;
+}
+
 PngImage decode_sixel(const std::string& sixel)
 {
   const std::string dir = make_temp_dir();
-  write_text(dir + "/page.six", sixel);
+  write_bytes(dir + "/page.six", sixel);
   RunOptions options;
   options.args = {"-i", dir + "/page.six", "-o", dir + "/page.png"};
   const RunResult run = run_program("sixel2png", options);

@@ -9,6 +9,9 @@
 
 #include "png_read.h"
 
+// A PNG held in memory, decoded.
+PngImage read_png_bytes(const std::string& png);
+
 // Decodes a sixel sequence (DCS … ST) through sixel2png; ok false when it cannot.
 PngImage decode_sixel(const std::string& sixel);
 

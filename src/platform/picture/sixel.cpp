@@ -75,19 +75,20 @@ void gather_band(const SixelPicture& picture, uint32_t top, uint32_t rows, Band*
   for (uint32_t c = 0; c < picture.colours; ++c)
     std::memset(band->masks[c], 0, picture.out_width);
   for (uint32_t r = 0; r < rows; ++r) {
-    const uint32_t source_y = static_cast<uint32_t>(uint64_t{top + r} * picture.height / picture.out_height);
+    // Each pixel takes the source pixel under its centre: (2y + 1) · height / (2 · out_height).
+    const uint64_t twice_height = 2 * uint64_t{picture.out_height};
+    const auto source_y = static_cast<uint32_t>((2 * uint64_t{top + r} + 1) * picture.height / twice_height);
     const uint8_t* row = picture.indices + size_t{source_y} * picture.width;
     const auto bit = static_cast<uint8_t>(1u << r);
-    // The source column steps on by width / out_width, its remainder carried.
-    uint32_t source_x = 0, carried = 0;
+    // Across, the same stepped on: 2 · width a pixel, the remainder carried.
+    const uint64_t twice_width = 2 * uint64_t{picture.out_width};
+    uint64_t source_x = picture.width / twice_width, carried = picture.width % twice_width;
     for (uint32_t x = 0; x < picture.out_width; ++x) {
       const uint8_t colour = row[source_x];
       band->masks[colour < picture.colours ? colour : 0][x] |= bit;
-      carried += picture.width;
-      while (carried >= picture.out_width) {
-        carried -= picture.out_width;
-        ++source_x;
-      }
+      carried += 2 * uint64_t{picture.width};
+      source_x += carried / twice_width;
+      carried %= twice_width;
     }
   }
   for (uint32_t c = 0; c < picture.colours; ++c)

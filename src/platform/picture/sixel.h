@@ -1,5 +1,5 @@
 // Sixel pictures of a palette page for the terminals that show them: the page scaled to the
-// size asked for (each pixel the nearest page pixel), its colours exactly the palette's, run-length
+// size asked for (each pixel the page pixel under its centre), its colours exactly the palette's, run-length
 // encoded band by band. It knows nothing of the page's memory; the caller gives the indices.
 #pragma once
 

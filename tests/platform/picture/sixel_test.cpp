@@ -1,5 +1,5 @@
-// The sixel encoder, decoded by libsixel's sixel2png: every pixel of the picture is the
-// nearest source pixel's colour at sizes that do and do not fill the last band, scaled up and
+// The sixel encoder, decoded by libsixel's sixel2png: every pixel of the picture is the colour
+// of the source pixel under its centre at sizes that do and do not fill the last band, scaled up and
 // down; a band of one colour costs a few bytes; pictures beyond the limits send nothing.
 #include "platform/picture/sixel.h"
 
@@ -58,7 +58,9 @@ TEST(Sixel, EveryPixelIsTheNearestSourcePixelsColour)
     int mismatches = 0;
     for (uint32_t y = 0; y < size.out_height; ++y)
       for (uint32_t x = 0; x < size.out_width; ++x) {
-        const uint32_t source = (y * size.height / size.out_height) * size.width + x * size.width / size.out_width;
+        // The source pixel under the centre of the picture's pixel.
+        const uint32_t source = ((2 * y + 1) * size.height / (2 * size.out_height)) * size.width +
+                                (2 * x + 1) * size.width / (2 * size.out_width);
         const uint32_t want = picture.palette_rgb[indices[source]];
         const uint32_t got = shown.rgb[y * size.out_width + x];
         for (const int shift : {16, 8, 0})  // per cent of each primary: within 2 of 255
