@@ -65,9 +65,16 @@ struct Band {
   uint8_t masks[SIXEL_COLOURS_MAX][SIXEL_WIDTH_MAX];
   uint32_t pixels[SIXEL_COLOURS_MAX];  // pixels of each colour in the band
   uint32_t last[SIXEL_COLOURS_MAX];    // one past the last column holding the colour
+  uint32_t columns[SIXEL_WIDTH_MAX];   // the source column of each column, the same in every band
 };
 
-// Gathers the band starting at output row top (rows of them) from the nearest source pixels.
+// Each pixel takes the source pixel under its centre: (2x + 1) · width / (2 · out_width).
+uint32_t source_under(uint32_t x, uint32_t width, uint32_t out_width)
+{
+  return static_cast<uint32_t>((2 * uint64_t{x} + 1) * width / (2 * uint64_t{out_width}));
+}
+
+// Gathers the band starting at output row top (rows of them) from the source pixels.
 void gather_band(const SixelPicture& picture, uint32_t top, uint32_t rows, Band* band)
 {
   std::memset(band->pixels, 0, sizeof band->pixels);
@@ -75,28 +82,20 @@ void gather_band(const SixelPicture& picture, uint32_t top, uint32_t rows, Band*
   for (uint32_t c = 0; c < picture.colours; ++c)
     std::memset(band->masks[c], 0, picture.out_width);
   for (uint32_t r = 0; r < rows; ++r) {
-    // Each pixel takes the source pixel under its centre: (2y + 1) · height / (2 · out_height).
-    const uint64_t twice_height = 2 * uint64_t{picture.out_height};
-    const auto source_y = static_cast<uint32_t>((2 * uint64_t{top + r} + 1) * picture.height / twice_height);
-    const uint8_t* row = picture.indices + size_t{source_y} * picture.width;
+    const uint8_t* row =
+        picture.indices + size_t{source_under(top + r, picture.height, picture.out_height)} * picture.width;
     const auto bit = static_cast<uint8_t>(1u << r);
-    // Across, the same stepped on: 2 · width a pixel, the remainder carried.
-    const uint64_t twice_width = 2 * uint64_t{picture.out_width};
-    uint64_t source_x = picture.width / twice_width, carried = picture.width % twice_width;
+    uint32_t row_last[SIXEL_COLOURS_MAX] = {};
     for (uint32_t x = 0; x < picture.out_width; ++x) {
-      const uint8_t colour = row[source_x];
-      band->masks[colour < picture.colours ? colour : 0][x] |= bit;
-      carried += 2 * uint64_t{picture.width};
-      source_x += carried / twice_width;
-      carried %= twice_width;
+      const uint8_t index = row[band->columns[x]];
+      const uint32_t colour = index < picture.colours ? index : 0;
+      band->masks[colour][x] |= bit;
+      ++band->pixels[colour];
+      row_last[colour] = x + 1;
     }
+    for (uint32_t c = 0; c < picture.colours; ++c)
+      band->last[c] = row_last[c] > band->last[c] ? row_last[c] : band->last[c];
   }
-  for (uint32_t c = 0; c < picture.colours; ++c)
-    for (uint32_t x = 0; x < picture.out_width; ++x)
-      if (band->masks[c][x]) {
-        band->pixels[c] += static_cast<uint32_t>(__builtin_popcount(band->masks[c][x]));
-        band->last[c] = x + 1;
-      }
 }
 
 // The band written: its commonest colour across every column and row, then each other colour
@@ -148,6 +147,8 @@ bool sixel_encode(const SixelPicture& picture, SixelSink sink, void* context)
   put(&out, start, static_cast<size_t>(length));
   put_palette(&out, picture);
   Band band;
+  for (uint32_t x = 0; x < picture.out_width; ++x)
+    band.columns[x] = source_under(x, picture.width, picture.out_width);
   for (uint32_t top = 0; top < picture.out_height; top += BAND_ROWS) {
     const uint32_t rows = picture.out_height - top < BAND_ROWS ? picture.out_height - top : BAND_ROWS;
     if (top > 0)

@@ -250,6 +250,27 @@ TEST(ScreenTerminal, StopAndContinueDrawAgainAndCtrlCTakesThePictureOff)
   remove_tree(dir);
 }
 
+// A fatal signal at a plot page still takes the picture off (kitty's deleted, the text screen
+// given back) before the run ends by it.
+TEST(ScreenTerminal, AFatalSignalAtAPlotPageTakesThePictureOff)
+{
+  const FakeTerminal& terminal = TERMINALS[2];
+  const std::string dir = make_temp_dir();
+  PtyRun run = start_fake(terminal, dir);
+  ASSERT_GT(run.pid, 0);
+  ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
+  ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
+  const size_t before = run.output.size();
+  kill(run.pid, SIGTERM);
+  const int status = wait_for_end(&run);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_NE(run.output.find("\x1b_Ga=d,d=I,i=31,q=2\x1b\\\x1b[H\x1b[2J\x1b[?1049l", before), std::string::npos);
+  expect_settings_restored(run);
+  finish(&run);
+  remove_tree(dir);
+}
+
 // Keys typed before the answers and after them keep their order: Enter first passes page 1,
 // then Ctrl-C ends the run at page 2. None of the answers is taken as a key.
 TEST(ScreenTerminal, KeysTypedAroundTheAnswersKeepTheirOrder)
