@@ -20,8 +20,8 @@ struct PtyOptions {
   std::string screen = "png";        // LSQLAB_SCREEN
 };
 
-// Starts lsqlab in dir on the screen of options (pages written as PNG files there by default); pid is -1 when that
-// failed.
+// Starts lsqlab in dir on the screen options name (pages written as PNG files there unless
+// told otherwise); pid is -1 when that failed.
 PtyRun start_on_pty(const std::string& dir, const PtyOptions& options = {});
 
 // ICANON, ECHO and ISIG all off: the settings of a key wait.
