@@ -145,7 +145,10 @@ void read_answers(TerminalAnswers* answers)
   while (length < sizeof bytes && !out.error) {
     const int64_t left = deadline - now_ms();
     pollfd fd = {0, POLLIN, 0};
-    if (left <= 0 || poll(&fd, 1, static_cast<int>(left)) <= 0)
+    const int ready = left > 0 ? poll(&fd, 1, static_cast<int>(left)) : 0;
+    if (ready < 0 && errno == EINTR)
+      continue;  // a resize or a continue meanwhile: the same deadline
+    if (ready <= 0)
       break;
     const ssize_t n = read(0, bytes + length, sizeof bytes - length);
     if (n < 0 && errno == EINTR)
