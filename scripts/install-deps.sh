@@ -33,14 +33,32 @@ elif [ $# -gt 0 ]; then
   exit 2
 fi
 
+# The browser tests' drivers from npm (tests/web/package.json, pinned by its lock file):
+# axe-core, the accessibility check of the page and of the run's HTML report, and Lighthouse
+# (bench/lighthouse.sh). A registry slow or out of reach does not stop the tests: the browser
+# tests say which driver is missing.
+install_test_drivers() {
+  [ "${1:-}" = "--test" ] || return 0
+  local web
+  web="$(cd "$(dirname "$0")/../tests/web" && pwd)"
+  [ -f "$web/node_modules/axe-core/axe.min.js" ] && [ -x "$web/node_modules/.bin/lighthouse" ] && return 0
+  timeout 600 npm ci --prefix "$web" --no-audit --no-fund --loglevel=error ||
+    echo "install-deps: npm could not install the browser tests' drivers (tests/web/package.json)" >&2
+}
+# A node that brings its own npm conflicts with Debian's package of it.
+if [ "${1:-}" = "--test" ] && ! command -v npm >/dev/null; then
+  packages+=(npm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+install_test_drivers "${1:-}"

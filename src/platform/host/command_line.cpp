@@ -53,6 +53,8 @@ constexpr char usage_text[] =
     "  LSQLAB_REPORT_HTML   a file path (default: none): at the normal end, the run\n"
     "                       in one HTML file, both reports and both pages (in print\n"
     "                       form unless LSQLAB_PNG_FORM names another)\n"
+    "  LSQLAB_REPORT_LANG   ru (default) or en: the language of the HTML report's\n"
+    "                       headings and fields; the reports in it stay Russian\n"
     "  LSQLAB_HEAP_LIMIT    a byte count (default: no limit): the far heap holds at\n"
     "                       most this many bytes at once\n"
     "  LSQLAB_HEAP_FAIL_AT  a request number N from 1 (default: none): the N-th\n"
@@ -67,6 +69,8 @@ constexpr char usage_text[] =
     "  3  an output (report or picture) could not be written\n"
     "  5  Ctrl-C at a key wait, or a memory shortage (the report is in sorry.inf)\n"
     "  7  the decomposition failed\n";
+
+constexpr char exit_codes_heading[] = "Exit codes:\n";
 
 // The GNU layout: name and version, copyright, licence, warranty.
 constexpr char version_text[] = "lsqlab " LSQLAB_VERSION_TEXT
@@ -132,6 +136,8 @@ int options_abbreviated_by(const char* argument)
 }
 
 }  // namespace
+
+const char* exit_code_lines() { return std::strstr(usage_text, exit_codes_heading) + sizeof exit_codes_heading - 1; }
 
 void handle_command_line(int argc, char** argv)
 {
