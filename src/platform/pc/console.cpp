@@ -154,12 +154,8 @@ KeyWait wait_on_screen()
 }
 
 // After a resize or a continue: the screen's page where the screen draws one on the terminal,
-// else the kept text screen.
-void redraw_console()
-{
-  if (!screen_redraw())
-    redraw_text_screen();
-}
+// else the kept text screen (and the wait's line under it).
+void redraw_console() { screen_redraw(redraw_text_screen); }
 
 }  // namespace
 

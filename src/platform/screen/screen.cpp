@@ -158,13 +158,17 @@ int screen_wait_key()
     return screen.backend == Backend::window ? window_backend->wait_key() : pictures_wait_key();
 }
 
-bool screen_redraw()
+void screen_redraw(void (*draw_text_screen)())
 {
   if constexpr (!IN_BROWSER) {
     if (screen.backend == Backend::terminal) {
       terminal_redraw();
-      return true;
+      return;
     }
   }
-  return false;
+  draw_text_screen();
+  if constexpr (!IN_BROWSER) {
+    if (screen.backend == Backend::pictures)
+      pictures_redraw();
+  }
 }

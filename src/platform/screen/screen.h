@@ -42,9 +42,10 @@ const char* screen_failure();
 // the canvas). Only the picture files can fail.
 PageShown screen_present();
 
-// Draws the page of the open screen again after the terminal was resized or the run continued
-// from a stop; false when the screen leaves that to the text screen (the window and the files).
-bool screen_redraw();
+// Draws the terminal again after it was resized or the run continued from a stop: the page,
+// where the screen shows it on the terminal; else the text screen by draw_text_screen, and
+// under it the wait's line where the picture files show one.
+void screen_redraw(void (*draw_text_screen)());
 
 // The second step: a key as the key decoder codes it, from the window or the terminal
 // alike (closing the window is Ctrl-C). The window's screenshot key is no key: the wait goes on.

@@ -40,9 +40,11 @@ extern const WindowBackend sdl_window;  // screen_window.cpp
 // The picture files in the picture directory (made ready by pictures_prepare_directory): a
 // present writes lsqlab-page<page_number>.png.
 // On a terminal the wait's line (compose_wait_status) is shown under the text instead of a
-// note at the end; close puts the cursor under it.
+// note at the end; redraw shows it again under the text screen drawn anew, close puts the
+// cursor under it.
 PageShown pictures_present(int16_t hercules, uint32_t page_number);
 int pictures_wait_key();
+void pictures_redraw();
 void pictures_close();
 
 // The terminal's own pictures (kitty graphics, sixel or inline images), asked for once at the

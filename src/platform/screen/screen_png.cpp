@@ -19,8 +19,9 @@
 namespace {
 
 struct PictureFilesState {
-  char lost_path[PATH_MAX] = {};  // the page that could not be written, named in PageShown
-  int16_t line_shown = 0;         // 1 once a wait's line is on the terminal
+  char lost_path[PATH_MAX] = {};   // the page that could not be written, named in PageShown
+  int16_t line_shown = 0;          // 1 once a wait's line is on the terminal
+  char line[PATH_MAX + 192] = {};  // the latest wait's line
 };
 
 PictureFilesState picture_files;
@@ -50,20 +51,21 @@ bool terminal_is_dumb()
   return !term || !*term || std::strcmp(term, "dumb") == 0;
 }
 
-// The wait's line on the terminal, under the text: it takes the place of the previous wait's
-// (the cursor kept at the line's start), and a dumb terminal gets it as a line of its own.
-void show_wait_line(const char* line)
+// The wait's line on the terminal, under the text: in the place of the previous wait's line
+// (the cursor kept at its start) or at the start of the cursor's row; a dumb terminal gets
+// each as a line of its own.
+void put_wait_line(bool over_previous)
 {
   if (terminal_is_dumb())
-    std::fprintf(stdout, "%s\n", line);
+    std::fprintf(stdout, "%s\n", picture_files.line);
   else
     std::fprintf(stdout,
                  "%s\x1b"
                  "7%s\x1b[K",
-                 picture_files.line_shown ? "\x1b"
-                                            "8\x1b[J"
-                                          : "\r",
-                 line);
+                 over_previous ? "\x1b"
+                                 "8\x1b[J"
+                               : "\r",
+                 picture_files.line);
   std::fflush(stdout);
   picture_files.line_shown = 1;
 }
@@ -96,15 +98,20 @@ PageShown pictures_present(int16_t hercules, uint32_t page_number)
   char path[PATH_MAX + 64];
   std::snprintf(path, sizeof path, "%s/%s", dir, name);
   if (isatty(1)) {  // the wait shown on the terminal: the line names the page's file
-    char line[PATH_MAX + 192];
-    compose_wait_status(page_number, hercules, path, line, sizeof line);
-    show_wait_line(line);
+    compose_wait_status(page_number, hercules, path, picture_files.line, sizeof picture_files.line);
+    put_wait_line(picture_files.line_shown != 0);
     return {};
   }
   char note[PATH_MAX + 96];
   std::snprintf(note, sizeof note, "lsqlab: page written to %s", path);
   terminal_note(note);  // held back while it would scroll the screen on the terminal
   return {};
+}
+
+void pictures_redraw()
+{
+  if (picture_files.line_shown && !terminal_is_dumb())
+    put_wait_line(false);  // under the text screen just drawn again
 }
 
 void pictures_close()

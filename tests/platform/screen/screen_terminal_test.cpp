@@ -221,6 +221,31 @@ TEST(ScreenTerminal, AResizeDrawsThePageAgainAtTheNewSize)
   }
 }
 
+// Without pictures, a resize at a plot page draws the text screen again and the wait's line
+// under it.
+TEST(ScreenTerminal, AResizeWithoutPicturesDrawsTheWaitsLineAgain)
+{
+  const FakeTerminal& terminal = TERMINALS[4];
+  const std::string dir = make_temp_dir();
+  PtyRun run = start_fake(terminal, dir);
+  ASSERT_GT(run.pid, 0);
+  ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
+  ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
+  const size_t before = run.output.size();
+  const winsize larger = {30, 100, 0, 0};
+  ASSERT_EQ(ioctl(run.master, TIOCSWINSZ, &larger), 0);  // SIGWINCH to the program
+  const std::string line =
+      "\r\x1b"
+      "7" +
+      status_words(1, "ega") + " written to " + dir + "/lsqlab-page1.png";
+  ASSERT_TRUE(wait_for_text(&run, line, before)) << run.output.substr(before);
+  const size_t cleared = run.output.find("\x1b[2J", before);
+  EXPECT_LT(cleared, run.output.find(line, before)) << "the text screen first, the line under it";
+  ASSERT_NO_FATAL_FAILURE(expect_ctrl_c_ends_with_five(&run));
+  finish(&run);
+  remove_tree(dir);
+}
+
 // Ctrl-Z at a plot page gives the shell its text screen (the picture's screen left); fg draws
 // the page again. Ctrl-C there ends the run with 5, the picture taken off, the terminal restored.
 TEST(ScreenTerminal, StopAndContinueDrawAgainAndCtrlCTakesThePictureOff)
