@@ -60,7 +60,6 @@ struct TerminalScreenState {
   int16_t hercules = 0;
   int16_t files = 0;                 // 1 when the pages are also written as files (auto mode)
   int16_t shown = 0;                 // 1 while a page is on the alternate screen
-  uint32_t page_number = 0;          // the page shown, from 1
   char status[PATH_MAX + 160] = {};  // the line under it
   char path[PATH_MAX] = {};          // the page's file (auto mode), "" when none was written
   uint8_t indices[PAGE_PIXELS_MAX] = {};
@@ -311,7 +310,7 @@ void save_screenshot()
                   std::strerror(error));
   else
     std::snprintf(s.status, sizeof s.status,
-                  "lsqlab: screenshot written to %s/%s \u2014 any key continues, Ctrl-C quits", dir, name);
+                  "lsqlab: picture saved as %s/%s \u2014 any key continues, Ctrl-C quits", dir, name);
   draw_status();
 }
 
@@ -320,7 +319,7 @@ void save_screenshot()
 void compose_wait_status(uint32_t page_number, int16_t hercules, const char* path, char* out, size_t size)
 {
   const int16_t screen = static_cast<int16_t>(SCREEN_COUNT - 2 + static_cast<int32_t>(page_number));
-  const char* words = page_number <= 2 ? screen_words(screen, hercules) : "";
+  const char* words = page_number >= 1 && page_number <= 2 ? screen_words(screen, hercules) : "";
   char numbered[32];
   if (!*words) {
     std::snprintf(numbered, sizeof numbered, "plot page %u", page_number);
@@ -346,7 +345,6 @@ bool terminal_open(int16_t hercules, bool with_files)
 PageShown terminal_present(uint32_t page_number)
 {
   TerminalScreenState& s = terminal_screen;
-  s.page_number = page_number;
   s.path[0] = '\0';
   if (s.files) {
     char name[64];

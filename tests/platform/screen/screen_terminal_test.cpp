@@ -327,7 +327,7 @@ TEST(ScreenTerminal, TerminalModeShowsOnlyAndF12SavesTheShown)
   EXPECT_EQ(run.output.find(" written to "), std::string::npos);
   ASSERT_EQ(write(run.master, "\x1b[24~", 5), 5);
   // The status line says so, cut to the terminal's 80 columns.
-  ASSERT_TRUE(wait_for_text(&run, "lsqlab: screenshot written to " + dir.substr(0, 20))) << run.output;
+  ASSERT_TRUE(wait_for_text(&run, "lsqlab: picture saved as " + dir.substr(0, 20))) << run.output;
   const PngImage shot = read_png(dir + "/lsqlab-shot-1.png");
   EXPECT_TRUE(shot.ok);
   ASSERT_EQ(write(run.master, "\r\r", 2), 2);
