@@ -3,6 +3,8 @@
 // key decoder.
 #include "platform/host/terminal.h"
 
+#include "platform/host/terminal_answers.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -45,6 +47,7 @@ struct TerminalState {
   char given_back[KEYS_GIVEN_BACK_MAX] = {};  // keys read ahead, read again first
   size_t given_back_count = 0;
   size_t given_back_read = 0;
+  int16_t late_answers = 0;  // 1 while the terminal's answers may still come in
 };
 
 TerminalState terminal;
@@ -83,10 +86,8 @@ bool wait_for_input(int wait_ms)
 }
 
 // Reads standard input, waiting at most wait_ms (negative: without limit).
-int read_stdin_byte(int wait_ms)
+int read_raw_stdin_byte(int wait_ms)
 {
-  if (terminal.given_back_read < terminal.given_back_count)
-    return static_cast<unsigned char>(terminal.given_back[terminal.given_back_read++]);
   for (;;) {
     if ((terminal.is_terminal || wait_ms >= 0) && !wait_for_input(wait_ms))
       return KEY_NO_BYTE;
@@ -97,6 +98,43 @@ int read_stdin_byte(int wait_ms)
     if (n < 0 && errno == EINTR)
       continue;
     return KEY_END_OF_INPUT;  // end of input, or an error (a hung-up terminal) that ends it
+  }
+}
+
+// An escape sequence from standard input while the terminal's answers may still come (its
+// Esc read already): read whole, each byte awaited as a key's are; an answer is dropped,
+// anything else given back as the keys it was.
+void sift_late_answer()
+{
+  char bytes[KEYS_GIVEN_BACK_MAX];
+  bytes[0] = static_cast<char>(KEY_ESC);
+  size_t length = 1;
+  for (;;) {
+    TerminalAnswers so_far;
+    if (length == sizeof bytes || parse_terminal_answers(bytes, length, false, &so_far) == length)
+      break;
+    const int byte = read_raw_stdin_byte(ESCAPE_WAIT_MS);
+    if (byte < 0)
+      break;
+    bytes[length++] = static_cast<char>(byte);
+  }
+  TerminalAnswers answers;
+  parse_terminal_answers(bytes, length, true, &answers);
+  if (answers.primary_seen)
+    terminal.late_answers = 0;  // the last of them has come
+  keyboard_give_back(answers.keys, answers.key_count);
+}
+
+// The next byte for the key decoder: the keys given back first, then standard input.
+int read_stdin_byte(int wait_ms)
+{
+  for (;;) {
+    if (terminal.given_back_read < terminal.given_back_count)
+      return static_cast<unsigned char>(terminal.given_back[terminal.given_back_read++]);
+    const int byte = read_raw_stdin_byte(wait_ms);
+    if (byte != KEY_ESC || !terminal.late_answers)
+      return byte;
+    sift_late_answer();
   }
 }
 
@@ -398,6 +436,8 @@ void terminal_prepare()
 void terminal_on_redraw(void (*redraw)()) { terminal.redraw = redraw; }
 
 void terminal_on_leave(const char* bytes) { terminal.leave = bytes; }
+
+void keyboard_expect_late_answers() { terminal.late_answers = 1; }
 
 void keyboard_give_back(const char* bytes, size_t count)
 {

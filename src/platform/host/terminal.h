@@ -44,6 +44,10 @@ void terminal_on_leave(const char* bytes);
 constexpr size_t KEYS_GIVEN_BACK_MAX = 256;
 void keyboard_give_back(const char* bytes, size_t count);
 
+// The terminal was asked and its answers did not all come in time: from now on they are
+// sifted out of standard input, never read as keys, until its device attributes have come.
+void keyboard_expect_late_answers();
+
 // A wait on standard input: raw mode for its duration when it is a terminal.
 // keyboard_end_wait is async-signal-safe: it also gives the terminal back on a fatal path.
 void keyboard_begin_wait();

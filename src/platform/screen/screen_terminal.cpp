@@ -162,6 +162,8 @@ void read_answers(TerminalAnswers* answers)
   }
   parse_terminal_answers(bytes, length, true, answers);
   keyboard_give_back(answers->keys, answers->key_count);
+  if (!answers->primary_seen)
+    keyboard_expect_late_answers();  // over a slow line they may come during the waits
   keyboard_end_wait();
 }
 

@@ -315,6 +315,33 @@ TEST(ScreenTerminal, KeysTypedAroundTheAnswersKeepTheirOrder)
   remove_tree(dir);
 }
 
+// Answers that come after the program stopped waiting for them (a slow line) are no keys at
+// the waits: with Ctrl-C after them the run ends at page 1. A key's escape sequence after them
+// is still its key: an arrow passes page 1, and Ctrl-C ends the run at page 2.
+TEST(ScreenTerminal, LateAnswersAreNoKeys)
+{
+  const FakeTerminal& terminal = TERMINALS[7];  // silent while the program waits
+  const struct {
+    std::string keys;
+    bool at_page2;
+  } cases[] = {{"\x03", false}, {"\x1b[A\x03", true}};
+  for (const auto& c : cases) {
+    const std::string dir = make_temp_dir();
+    PtyRun run = start_fake(terminal, dir);
+    ASSERT_GT(run.pid, 0);
+    ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
+    ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
+    const std::string late = "\x1b_Gi=31;OK\x1b\\\x1b[4;600;800t\x1b[?2;0;800;600S\x1b[?63;1;4c" + c.keys;
+    ASSERT_EQ(write(run.master, late.data(), late.size()), static_cast<ssize_t>(late.size()));
+    const int status = wait_for_end(&run);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_EQ(run.output.find(status_words(2, "ega")) != std::string::npos, c.at_page2) << run.output;
+    finish(&run);
+    remove_tree(dir);
+  }
+}
+
 // The terminal screen alone: the pages only shown, F12 saving the page as a screenshot; on a
 // terminal without pictures it cannot start (exit 1, one line why).
 TEST(ScreenTerminal, TerminalModeShowsOnlyAndF12SavesTheShown)
