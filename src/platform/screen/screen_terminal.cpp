@@ -311,8 +311,8 @@ void save_screenshot()
     std::snprintf(s.status, sizeof s.status, "lsqlab: cannot write %s/%s: %s", dir, *name ? name : "lsqlab-shot-N.png",
                   std::strerror(error));
   else
-    std::snprintf(s.status, sizeof s.status,
-                  "lsqlab: picture saved as %s/%s \u2014 any key continues, Ctrl-C quits", dir, name);
+    std::snprintf(s.status, sizeof s.status, "lsqlab: picture saved as %s/%s \u2014 any key continues, Ctrl-C quits",
+                  dir, name);
   draw_status();
 }
 
