@@ -19,9 +19,9 @@
 namespace {
 
 struct PictureFilesState {
-  char lost_path[PATH_MAX] = {};   // the page that could not be written, named in PageShown
-  int16_t line_shown = 0;          // 1 once a wait's line is on the terminal
-  char line[PATH_MAX + 192] = {};  // the latest wait's line
+  char lost_path[PATH_MAX] = {};           // the page that could not be written, named in PageShown
+  int16_t line_shown = 0;                  // 1 once a wait's line is on the terminal
+  char line[SHOWN_PATH_BYTES + 192] = {};  // the latest wait's line
 };
 
 PictureFilesState picture_files;
@@ -90,20 +90,20 @@ PageShown pictures_present(int16_t hercules, uint32_t page_number)
 {
   const char* dir = platform_settings.png_dir;
   char name[64];
-  std::snprintf(name, sizeof name, "lsqlab-page%u.png", page_number);
+  std::snprintf(name, sizeof name, PAGE_PICTURE_NAME, page_number);
   if (const int error = write_page_png(dir, name, hercules)) {
     std::snprintf(picture_files.lost_path, sizeof picture_files.lost_path, "%s/%s", dir, name);
     return {error, picture_files.lost_path};
   }
-  char path[PATH_MAX + 64];
+  char path[PATH_MAX + 64], shown[SHOWN_PATH_BYTES], note[SHOWN_PATH_BYTES + 64];
   std::snprintf(path, sizeof path, "%s/%s", dir, name);
+  show_path(path, shown);
   if (isatty(1)) {  // the wait shown on the terminal: the line names the page's file
-    compose_wait_status(page_number, hercules, path, picture_files.line, sizeof picture_files.line);
+    compose_wait_status(page_number, hercules, shown, picture_files.line, sizeof picture_files.line);
     put_wait_line(picture_files.line_shown != 0);
     return {};
   }
-  char note[PATH_MAX + 96];
-  std::snprintf(note, sizeof note, "lsqlab: page written to %s", path);
+  std::snprintf(note, sizeof note, "lsqlab: page written to %s", shown);
   terminal_note(note);  // held back while it would scroll the screen on the terminal
   return {};
 }
@@ -125,8 +125,8 @@ void pictures_close()
 
 int pictures_wait_key()
 {
-  keyboard_begin_wait();
-  const int key = keyboard_read_key();
-  keyboard_end_wait();
+  stdin_begin_wait();
+  const int key = stdin_read_key();
+  stdin_end_wait();
   return key;
 }

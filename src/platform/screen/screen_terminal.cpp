@@ -58,10 +58,10 @@ struct TerminalScreenState {
   uint32_t asked_columns = 0;          // its cells when it was asked, for the pixels of a cell
   uint32_t asked_rows = 0;
   int16_t hercules = 0;
-  int16_t files = 0;                 // 1 when the pages are also written as files (auto mode)
-  int16_t shown = 0;                 // 1 while a page is on the alternate screen
-  char status[PATH_MAX + 160] = {};  // the line under it
-  char path[PATH_MAX] = {};          // the page's file (auto mode), "" when none was written
+  int16_t files = 0;                         // 1 when the pages are also written as files (auto mode)
+  int16_t shown = 0;                         // 1 while a page is on the alternate screen
+  char status[SHOWN_PATH_BYTES + 160] = {};  // the line under it, its path shown escaped
+  char path[PATH_MAX] = {};                  // the page's file (auto mode), "" when none was written
   uint8_t indices[PAGE_PIXELS_MAX] = {};
 };
 
@@ -134,7 +134,7 @@ bool environment_names_inline_terminal()
 // back to the key reader.
 void read_answers(TerminalAnswers* answers)
 {
-  keyboard_begin_wait();
+  stdin_begin_wait();
   TerminalOutput out;
   put_text(&out, QUERIES);
   flush_output(&out);
@@ -161,10 +161,10 @@ void read_answers(TerminalAnswers* answers)
       break;
   }
   parse_terminal_answers(bytes, length, true, answers);
-  keyboard_give_back(answers->keys, answers->key_count);
+  stdin_give_back(answers->keys, answers->key_count);
   if (!answers->primary_seen)
-    keyboard_expect_late_answers();  // over a slow line they may come during the waits
-  keyboard_end_wait();
+    stdin_expect_late_answers();  // over a slow line they may come during the waits
+  stdin_end_wait();
 }
 
 // Asks the terminal once what it shows. Only a terminal on both standard input and output is asked.
@@ -307,12 +307,15 @@ void save_screenshot()
   TerminalScreenState& s = terminal_screen;
   const char* dir = platform_settings.png_dir;
   char name[64] = {};
-  if (const int error = write_shot_png(dir, s.hercules, name, sizeof name))
-    std::snprintf(s.status, sizeof s.status, "lsqlab: cannot write %s/%s: %s", dir, *name ? name : "lsqlab-shot-N.png",
-                  std::strerror(error));
+  const int error = write_shot_png(dir, s.hercules, name, sizeof name);
+  char path[PATH_MAX + 64], shown[SHOWN_PATH_BYTES + 64];
+  std::snprintf(path, sizeof path, "%s/%s", dir, *name ? name : "lsqlab-shot-N.png");
+  show_path(path, shown);
+  if (error)
+    std::snprintf(s.status, sizeof s.status, "lsqlab: cannot write %s: %s", shown, std::strerror(error));
   else
-    std::snprintf(s.status, sizeof s.status, "lsqlab: picture saved as %s/%s \u2014 any key continues, Ctrl-C quits",
-                  dir, name);
+    std::snprintf(s.status, sizeof s.status, "lsqlab: picture saved as %s \u2014 any key continues, Ctrl-C quits",
+                  shown);
   draw_status();
 }
 
@@ -355,7 +358,9 @@ PageShown terminal_present(uint32_t page_number)
     if (const int error = write_page_png(platform_settings.png_dir, name, s.hercules))
       return {error, s.path};
   }
-  compose_wait_status(page_number, s.hercules, s.path, s.status, sizeof s.status);
+  char shown[SHOWN_PATH_BYTES];
+  show_path(s.path, shown);
+  compose_wait_status(page_number, s.hercules, *s.path ? shown : "", s.status, sizeof s.status);
   if (const int error = draw_page())
     return {error, "standard output"};
   return {};
@@ -363,11 +368,11 @@ PageShown terminal_present(uint32_t page_number)
 
 int terminal_wait_key()
 {
-  keyboard_begin_wait();
-  int key = keyboard_read_key();
-  for (; key == KEY_EXTENDED + PC_F12; key = keyboard_read_key())
+  stdin_begin_wait();
+  int key = stdin_read_key();
+  for (; key == KEY_EXTENDED + PC_F12; key = stdin_read_key())
     save_screenshot();
-  keyboard_end_wait();
+  stdin_end_wait();
   return key;
 }
 
