@@ -296,6 +296,30 @@ TEST(ScreenTerminal, AFatalSignalAtAPlotPageTakesThePictureOff)
   remove_tree(dir);
 }
 
+// A memory shortage while page 2 is drawn: page 1's picture is taken off before the shortage's
+// banner goes to the text screen, and the run ends with 5.
+TEST(ScreenTerminal, AShortageTakesThePictureOffBeforeItsBanner)
+{
+  FakeTerminal terminal = TERMINALS[0];
+  terminal.env.emplace_back("LSQLAB_HEAP_FAIL_AT", "50");  // the last label of page 2
+  const std::string dir = make_temp_dir();
+  PtyRun run = start_fake(terminal, dir);
+  ASSERT_GT(run.pid, 0);
+  ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
+  ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
+  ASSERT_EQ(write(run.master, "\r", 1), 1);
+  const int status = wait_for_end(&run);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+  const size_t left = run.output.rfind("\x1b[H\x1b[2J\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos);
+  EXPECT_GT(left, run.output.rfind("\x1bP")) << "after the last picture";
+  EXPECT_NE(run.output.find("SORRY.INF", left), std::string::npos) << "the banner after it";
+  expect_settings_restored(run);
+  finish(&run);
+  remove_tree(dir);
+}
+
 // Keys typed before the answers and after them keep their order: Enter first passes page 1,
 // then Ctrl-C ends the run at page 2. None of the answers is taken as a key.
 TEST(ScreenTerminal, KeysTypedAroundTheAnswersKeepTheirOrder)
