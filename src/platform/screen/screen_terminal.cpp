@@ -61,6 +61,7 @@ struct TerminalScreenState {
   int16_t files = 0;                         // 1 when the pages are also written as files (auto mode)
   int16_t shown = 0;                         // 1 while a page is on the alternate screen
   char status[SHOWN_PATH_BYTES + 160] = {};  // the line under it, its path shown escaped
+  char status_short[160] = {};               // the same without the file, for a narrow terminal
   char path[PATH_MAX] = {};                  // the page's file (auto mode), "" when none was written
   uint8_t indices[PAGE_PIXELS_MAX] = {};
 };
@@ -222,13 +223,25 @@ TerminalSize current_size()
   return size;
 }
 
-// The status line on the last row, cut short of its last column so that nothing wraps (UTF-8
-// characters counted by their first bytes).
-void put_status(TerminalOutput* out, const char* status, uint32_t rows, uint32_t columns)
+// Characters of a UTF-8 text, counted by their first bytes.
+uint32_t characters(const char* text)
+{
+  uint32_t count = 0;
+  for (; *text; ++text)
+    count += (static_cast<unsigned char>(*text) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+// The status line on the last row, short of its last column so that nothing wraps: whole where
+// it fits, else without the file it names, else cut.
+void put_status(TerminalOutput* out, uint32_t rows, uint32_t columns)
 {
   char place[32];
   std::snprintf(place, sizeof place, "\x1b[%u;1H", rows);
   put_text(out, place);
+  const char* status = terminal_screen.status;
+  if (characters(status) + 1 > columns && *terminal_screen.status_short)
+    status = terminal_screen.status_short;
   size_t bytes = 0;
   for (uint32_t seen = 0; status[bytes] && seen + 1 < columns; ++seen) {
     ++bytes;
@@ -285,7 +298,7 @@ int draw_page()
     else
       put_png_page(&out, place);
   }
-  put_status(&out, s.status, size.rows, size.columns);
+  put_status(&out, size.rows, size.columns);
   flush_output(&out);
   s.shown = 1;
   terminal_on_leave(s.pictures == Pictures::kitty ? LEAVE_KITTY_SCREEN : LEAVE_SCREEN);
@@ -297,7 +310,7 @@ void draw_status()
 {
   const TerminalSize size = current_size();
   TerminalOutput out;
-  put_status(&out, terminal_screen.status, size.rows, size.columns);
+  put_status(&out, size.rows, size.columns);
   flush_output(&out);
 }
 
@@ -311,6 +324,7 @@ void save_screenshot()
   char path[PATH_MAX + 64], shown[SHOWN_PATH_BYTES + 64];
   std::snprintf(path, sizeof path, "%s/%s", dir, *name ? name : "lsqlab-shot-N.png");
   show_path(path, shown);
+  s.status_short[0] = '\0';
   if (error)
     std::snprintf(s.status, sizeof s.status, "lsqlab: cannot write %s: %s", shown, std::strerror(error));
   else
@@ -361,6 +375,7 @@ PageShown terminal_present(uint32_t page_number)
   char shown[SHOWN_PATH_BYTES];
   show_path(s.path, shown);
   compose_wait_status(page_number, s.hercules, *s.path ? shown : "", s.status, sizeof s.status);
+  compose_wait_status(page_number, s.hercules, "", s.status_short, sizeof s.status_short);
   if (const int error = draw_page())
     return {error, "standard output"};
   return {};

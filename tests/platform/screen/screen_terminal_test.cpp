@@ -59,6 +59,26 @@ size_t occurrences(const std::string& text, const std::string& part)
   return count;
 }
 
+size_t characters(const std::string& text)
+{
+  size_t count = 0;
+  for (const char c : text)
+    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+// The first count characters of a UTF-8 text.
+std::string first_characters(const std::string& text, size_t count)
+{
+  size_t bytes = 0;
+  for (size_t seen = 0; bytes < text.size() && seen < count; ++seen) {
+    ++bytes;
+    while (bytes < text.size() && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+      ++bytes;
+  }
+  return text.substr(0, bytes);
+}
+
 struct Options {
   const char* adapter = "ega";
   std::string screen = "auto";
@@ -160,10 +180,15 @@ TEST(ScreenTerminal, EachTerminalShowsThePagesOrTheWaitsLine)
       for (const int page : {1, 2}) {
         ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(page, adapter))) << run.output;
         const std::string file = dir + "/lsqlab-page" + std::to_string(page) + ".png";
-        // The line names the file; under a picture it is cut to the terminal's width.
-        const std::string line = status_words(page, adapter) + " written to " + file;
-        const size_t shown = terminal.shows == Shows::line ? line.size() : terminal.size.ws_col - 1u;
-        EXPECT_NE(run.output.find(line.substr(0, shown)), std::string::npos);
+        // The line names the file; under a picture, where the whole line does not fit the
+        // terminal's width, it goes without the file, cut short of the last column.
+        const std::string what = " \u2014 any key continues, Ctrl-C quits";
+        const std::string line = status_words(page, adapter) + " written to " + file + what;
+        const size_t room = terminal.size.ws_col - 1u;
+        const std::string shown = terminal.shows == Shows::line || characters(line) <= room
+                                      ? line
+                                      : first_characters(status_words(page, adapter) + what, room);
+        EXPECT_NE(run.output.find(shown), std::string::npos) << shown;
         EXPECT_TRUE(read_png(file).ok);
         if (terminal.shows == Shows::line)
           EXPECT_EQ(run.output.find("\x1b[?1049h"), std::string::npos) << "no picture screen";
