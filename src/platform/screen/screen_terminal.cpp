@@ -252,6 +252,12 @@ void put_status(TerminalOutput* out, uint32_t rows, uint32_t columns)
   put_text(out, "\x1b[K");
 }
 
+// A side of the sixel picture at most: the terminal's answer, never beyond the encoder's.
+uint32_t sixel_side_max(uint32_t answered)
+{
+  return answered && answered < SIXEL_WIDTH_MAX ? answered : SIXEL_WIDTH_MAX;
+}
+
 void put_sixel_page(TerminalOutput* out, const PagePlace& place)
 {
   const int16_t hercules = terminal_screen.hercules;
@@ -262,8 +268,8 @@ void put_sixel_page(TerminalOutput* out, const PagePlace& place)
   picture.height = static_cast<uint32_t>(page_height(hercules));
   picture.palette_rgb = hercules ? herc_palette_rgb : ega_palette_rgb;
   picture.colours = hercules ? 2 : 16;
-  picture.out_width = place.width < SIXEL_WIDTH_MAX ? place.width : SIXEL_WIDTH_MAX;
-  picture.out_height = place.height < SIXEL_WIDTH_MAX ? place.height : SIXEL_WIDTH_MAX;
+  picture.out_width = place.width;
+  picture.out_height = place.height;
   sixel_encode(picture, put_bytes, out);
 }
 
@@ -286,7 +292,8 @@ int draw_page()
 {
   TerminalScreenState& s = terminal_screen;
   const TerminalSize size = current_size();
-  const PagePlace place = place_page(size, s.answers.sixel_width_max, s.answers.sixel_height_max);
+  const PagePlace place = place_page(size, sixel_side_max(s.answers.sixel_width_max),
+                                     sixel_side_max(s.answers.sixel_height_max));
   TerminalOutput out;
   put_text(&out, ENTER_SCREEN);
   if (s.pictures == Pictures::kitty)

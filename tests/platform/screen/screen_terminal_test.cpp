@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ const std::string SIXEL_ANSWERS = "\x1b[4;600;800t\x1b[6;20;10t\x1b[?63;1;2;4;6;
 const FakeTerminal TERMINALS[] = {
   {"xterm -ti vt340: sixel, its size from CSI 14 t", "xterm", {}, {30, 80, 0, 0}, SIXEL_ANSWERS, Shows::sixel, 800, 600},
   {"foot: sixel, its size from the kernel", "foot", {}, {40, 100, 1000, 800}, "\x1b[?62;4;22c", Shows::sixel, 1000, 800},
+  {"a huge one: the sixel picture clamped to 4096 across", "foot", {}, {200, 600, 65000, 60000}, "\x1b[?62;4c",
+   Shows::sixel, 65000, 60000},
   {"kitty", "xterm-kitty", {}, {40, 120, 1200, 800}, "\x1b_Gi=31;OK\x1b\\\x1b[4;800;1200t\x1b[?62;c", Shows::kitty,
    1200, 800},
   {"WezTerm by its environment: inline images", "xterm-256color", {{"TERM_PROGRAM", "WezTerm"}}, {50, 160, 1600, 1000},
@@ -50,6 +53,15 @@ const FakeTerminal TERMINALS[] = {
    Shows::line, 0, 0},
 };
 // clang-format on
+
+// The fake terminal whose description starts with what.
+const FakeTerminal& terminal_named(const std::string& what)
+{
+  for (const FakeTerminal& terminal : TERMINALS)
+    if (std::string(terminal.what).starts_with(what))
+      return terminal;
+  std::abort();
+}
 
 size_t occurrences(const std::string& text, const std::string& part)
 {
@@ -216,7 +228,7 @@ TEST(ScreenTerminal, EachTerminalShowsThePagesOrTheWaitsLine)
 // cell's pixels the terminal gave, times the new cells.
 TEST(ScreenTerminal, AResizeDrawsThePageAgainAtTheNewSize)
 {
-  for (const FakeTerminal& terminal : {TERMINALS[0], TERMINALS[1]}) {
+  for (const FakeTerminal& terminal : {terminal_named("xterm -ti vt340"), terminal_named("foot")}) {
     SCOPED_TRACE(terminal.what);
     const std::string dir = make_temp_dir();
     PtyRun run = start_fake(terminal, dir);
@@ -250,7 +262,7 @@ TEST(ScreenTerminal, AResizeDrawsThePageAgainAtTheNewSize)
 // under it.
 TEST(ScreenTerminal, AResizeWithoutPicturesDrawsTheWaitsLineAgain)
 {
-  const FakeTerminal& terminal = TERMINALS[4];
+  const FakeTerminal& terminal = terminal_named("a plain xterm");
   const std::string dir = make_temp_dir();
   PtyRun run = start_fake(terminal, dir);
   ASSERT_GT(run.pid, 0);
@@ -275,7 +287,7 @@ TEST(ScreenTerminal, AResizeWithoutPicturesDrawsTheWaitsLineAgain)
 // the page again. Ctrl-C there ends the run with 5, the picture taken off, the terminal restored.
 TEST(ScreenTerminal, StopAndContinueDrawAgainAndCtrlCTakesThePictureOff)
 {
-  const FakeTerminal& terminal = TERMINALS[0];
+  const FakeTerminal& terminal = terminal_named("xterm -ti vt340");
   const std::string dir = make_temp_dir();
   PtyRun run = start_fake(terminal, dir, {"ega", "auto", true});
   ASSERT_GT(run.pid, 0);
@@ -304,7 +316,7 @@ TEST(ScreenTerminal, StopAndContinueDrawAgainAndCtrlCTakesThePictureOff)
 // given back) before the run ends by it.
 TEST(ScreenTerminal, AFatalSignalAtAPlotPageTakesThePictureOff)
 {
-  const FakeTerminal& terminal = TERMINALS[2];
+  const FakeTerminal& terminal = terminal_named("kitty");
   const std::string dir = make_temp_dir();
   PtyRun run = start_fake(terminal, dir);
   ASSERT_GT(run.pid, 0);
@@ -325,7 +337,7 @@ TEST(ScreenTerminal, AFatalSignalAtAPlotPageTakesThePictureOff)
 // banner goes to the text screen, and the run ends with 5.
 TEST(ScreenTerminal, AShortageTakesThePictureOffBeforeItsBanner)
 {
-  FakeTerminal terminal = TERMINALS[0];
+  FakeTerminal terminal = terminal_named("xterm -ti vt340");
   terminal.env.emplace_back("LSQLAB_HEAP_FAIL_AT", "50");  // the last label of page 2
   const std::string dir = make_temp_dir();
   PtyRun run = start_fake(terminal, dir);
@@ -349,7 +361,7 @@ TEST(ScreenTerminal, AShortageTakesThePictureOffBeforeItsBanner)
 // then Ctrl-C ends the run at page 2. None of the answers is taken as a key.
 TEST(ScreenTerminal, KeysTypedAroundTheAnswersKeepTheirOrder)
 {
-  const FakeTerminal& terminal = TERMINALS[0];
+  const FakeTerminal& terminal = terminal_named("xterm -ti vt340");
   const std::string dir = make_temp_dir();
   PtyRun run = start_fake(terminal, dir);
   ASSERT_GT(run.pid, 0);
@@ -369,7 +381,7 @@ TEST(ScreenTerminal, KeysTypedAroundTheAnswersKeepTheirOrder)
 // is still its key: an arrow passes page 1, and Ctrl-C ends the run at page 2.
 TEST(ScreenTerminal, LateAnswersAreNoKeys)
 {
-  const FakeTerminal& terminal = TERMINALS[7];  // silent while the program waits
+  const FakeTerminal& terminal = terminal_named("silent");  // while the program waits
   const struct {
     std::string keys;
     bool at_page2;
@@ -396,9 +408,9 @@ TEST(ScreenTerminal, LateAnswersAreNoKeys)
 TEST(ScreenTerminal, TerminalModeShowsOnlyAndF12SavesTheShown)
 {
   const std::string dir = make_temp_dir();
-  PtyRun run = start_fake(TERMINALS[0], dir, {"ega", "terminal"});
+  PtyRun run = start_fake(terminal_named("xterm -ti vt340"), dir, {"ega", "terminal"});
   ASSERT_GT(run.pid, 0);
-  ASSERT_NO_FATAL_FAILURE(answer_queries(&run, TERMINALS[0]));
+  ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal_named("xterm -ti vt340")));
   ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
   EXPECT_EQ(run.output.find(" written to "), std::string::npos);
   ASSERT_EQ(write(run.master, "\x1b[24~", 5), 5);
@@ -411,8 +423,8 @@ TEST(ScreenTerminal, TerminalModeShowsOnlyAndF12SavesTheShown)
   EXPECT_EQ(entries(dir), std::vector<std::string>{"lsqlab-shot-1.png"});
   finish(&run);
 
-  PtyRun plain = start_fake(TERMINALS[4], dir, {"ega", "terminal"});
-  ASSERT_NO_FATAL_FAILURE(answer_queries(&plain, TERMINALS[4]));
+  PtyRun plain = start_fake(terminal_named("a plain xterm"), dir, {"ega", "terminal"});
+  ASSERT_NO_FATAL_FAILURE(answer_queries(&plain, terminal_named("a plain xterm")));
   const int status = wait_for_end(&plain);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
