@@ -292,8 +292,8 @@ int draw_page()
 {
   TerminalScreenState& s = terminal_screen;
   const TerminalSize size = current_size();
-  const PagePlace place = place_page(size, sixel_side_max(s.answers.sixel_width_max),
-                                     sixel_side_max(s.answers.sixel_height_max));
+  const PagePlace place =
+      place_page(size, sixel_side_max(s.answers.sixel_width_max), sixel_side_max(s.answers.sixel_height_max));
   TerminalOutput out;
   put_text(&out, ENTER_SCREEN);
   if (s.pictures == Pictures::kitty)
