@@ -137,13 +137,15 @@ std::string status_words(int page, const char* adapter)
          (std::string(adapter) == "ega" ? "red) and F (yellow)" : "dark) and F (lit)");
 }
 
-// The wait of plot page `page`: its status line has come, after the queries.
+// The wait of plot page `page`: its status line has come whole (up to the erase that ends
+// it), after the queries.
 std::function<bool(const std::string&)> at_plot_page(int page, const char* adapter)
 {
   const std::string words = status_words(page, adapter);
   return [words](const std::string& out) {
     const size_t query = out.find("\x1b[c");
-    return query != std::string::npos && out.find(words, query) != std::string::npos;
+    const size_t line = query == std::string::npos ? query : out.find(words, query);
+    return line != std::string::npos && out.find("\x1b[K", line) != std::string::npos;
   };
 }
 
