@@ -59,6 +59,8 @@ struct TerminalScreenState {
   uint32_t asked_rows = 0;
   int16_t hercules = 0;
   int16_t files = 0;                         // 1 when the pages are also written as files (auto mode)
+  const char* dir = ".";                     // where they and the screenshots go
+  PageForm form = PageForm::display;         // their form
   int16_t shown = 0;                         // 1 while a page is on the alternate screen
   char status[SHOWN_PATH_BYTES + 160] = {};  // the line under it, its path shown escaped
   char status_short[160] = {};               // the same without the file, for a narrow terminal
@@ -66,7 +68,7 @@ struct TerminalScreenState {
   uint8_t indices[PAGE_PIXELS_MAX] = {};
 };
 
-TerminalScreenState terminal_screen;
+TerminalScreenState terminal_state;
 
 // Output to the terminal, gathered and written straight to standard output (never the report's
 // transcript); the first failed write is kept.
@@ -171,7 +173,7 @@ void read_answers(TerminalAnswers* answers)
 // Asks the terminal once what it shows. Only a terminal on both standard input and output is asked.
 Pictures ask_terminal()
 {
-  TerminalScreenState& s = terminal_screen;
+  TerminalScreenState& s = terminal_state;
   if (s.asked)
     return s.pictures;
   s.asked = 1;
@@ -196,7 +198,7 @@ Pictures ask_terminal()
 // else from the answers (the cell's pixels carried over to a new number of cells).
 TerminalSize current_size()
 {
-  const TerminalScreenState& s = terminal_screen;
+  const TerminalScreenState& s = terminal_state;
   const TerminalAnswers& a = s.answers;
   TerminalSize size{0, 0, 80, 24};
   winsize kernel{};
@@ -239,9 +241,9 @@ void put_status(TerminalOutput* out, uint32_t rows, uint32_t columns)
   char place[32];
   std::snprintf(place, sizeof place, "\x1b[%u;1H", rows);
   put_text(out, place);
-  const char* status = terminal_screen.status;
-  if (characters(status) + 1 > columns && *terminal_screen.status_short)
-    status = terminal_screen.status_short;
+  const char* status = terminal_state.status;
+  if (characters(status) + 1 > columns && *terminal_state.status_short)
+    status = terminal_state.status_short;
   size_t bytes = 0;
   for (uint32_t seen = 0; status[bytes] && seen + 1 < columns; ++seen) {
     ++bytes;
@@ -260,10 +262,10 @@ uint32_t sixel_side_max(uint32_t answered)
 
 void put_sixel_page(TerminalOutput* out, const PagePlace& place)
 {
-  const int16_t hercules = terminal_screen.hercules;
-  visible_page_indices(hercules, terminal_screen.indices);
+  const int16_t hercules = terminal_state.hercules;
+  visible_page_indices(hercules, terminal_state.indices);
   SixelPicture picture;
-  picture.indices = terminal_screen.indices;
+  picture.indices = terminal_state.indices;
   picture.width = static_cast<uint32_t>(page_width(hercules));
   picture.height = static_cast<uint32_t>(page_height(hercules));
   picture.palette_rgb = hercules ? herc_palette_rgb : ega_palette_rgb;
@@ -277,10 +279,10 @@ void put_sixel_page(TerminalOutput* out, const PagePlace& place)
 void put_png_page(TerminalOutput* out, const PagePlace& place)
 {
   size_t length = 0;
-  const uint8_t* png = encode_page_png(terminal_screen.hercules, PageForm::raw, &length);
+  const uint8_t* png = encode_page_png(terminal_state.hercules, PageForm::raw, &length);
   if (!png || length == 0)
     return;
-  if (terminal_screen.pictures == Pictures::kitty)
+  if (terminal_state.pictures == Pictures::kitty)
     send_kitty_png(png, length, place.columns, place.rows, put_bytes, out);
   else
     send_inline_png(png, length, place.columns, place.rows, put_bytes, out);
@@ -290,7 +292,7 @@ void put_png_page(TerminalOutput* out, const PagePlace& place)
 // a failed write.
 int draw_page()
 {
-  TerminalScreenState& s = terminal_screen;
+  TerminalScreenState& s = terminal_state;
   const TerminalSize size = current_size();
   const PagePlace place =
       place_page(size, sixel_side_max(s.answers.sixel_width_max), sixel_side_max(s.answers.sixel_height_max));
@@ -324,10 +326,10 @@ void draw_status()
 // The screenshot key: the page as the next free lsqlab-shot-N.png, told on the status line.
 void save_screenshot()
 {
-  TerminalScreenState& s = terminal_screen;
-  const char* dir = platform_settings.png_dir;
+  TerminalScreenState& s = terminal_state;
+  const char* dir = s.dir;
   char name[64] = {};
-  const int error = write_shot_png(dir, s.hercules, name, sizeof name);
+  const int error = write_shot_png(dir, s.hercules, s.form, name, sizeof name);
   char path[PATH_MAX + 64], shown[SHOWN_PATH_BYTES + 64];
   std::snprintf(path, sizeof path, "%s/%s", dir, *name ? name : "lsqlab-shot-N.png");
   show_path(path, shown);
@@ -342,71 +344,104 @@ void save_screenshot()
 
 }  // namespace
 
-void compose_wait_status(uint32_t page_number, int16_t hercules, const char* path, char* out, size_t size)
+void compose_wait_status(const ShownPage& shown, const char* shown_path, char* out, size_t size)
 {
-  const int16_t screen = static_cast<int16_t>(SCREEN_COUNT - 2 + static_cast<int32_t>(page_number));
-  const char* words = page_number >= 1 && page_number <= 2 ? screen_words(screen, hercules) : "";
+  const char* words = screen_words(shown.screen, shown.hercules);
   char numbered[32];
   if (!*words) {
-    std::snprintf(numbered, sizeof numbered, "plot page %u", page_number);
+    std::snprintf(numbered, sizeof numbered, "plot page %d", shown.page);
     words = numbered;
   }
-  if (*path)
-    std::snprintf(out, size, "lsqlab: %s written to %s \u2014 any key continues, Ctrl-C quits", words, path);
+  if (*shown_path)
+    std::snprintf(out, size, "lsqlab: %s written to %s \u2014 any key continues, Ctrl-C quits", words, shown_path);
   else
     std::snprintf(out, size, "lsqlab: %s \u2014 any key continues, Ctrl-C quits", words);
 }
 
-bool terminal_shows_pictures() { return ask_terminal() != Pictures::none; }
+namespace {
 
-bool terminal_open(int16_t hercules, bool with_files)
+// Auto mode tries the terminal where standard input and output are one that takes escapes; it
+// is asked only when the screen opens, at the first plot page.
+bool terminal_may_show_pictures(const ScreenConfig&) { return isatty(0) && isatty(1) && !terminal_is_dumb(); }
+
+// Auto mode writes the pictures too, so their directory must take them; terminal mode writes
+// only its screenshots.
+int terminal_prepare_files(const ScreenConfig& config)
 {
-  if (!terminal_shows_pictures())
-    return false;
-  terminal_screen.hercules = hercules;
-  terminal_screen.files = with_files ? 1 : 0;
-  return true;
+  return config.kind == ScreenKind::automatic ? pictures_prepare_directory(config.picture_dir) : 0;
 }
 
-PageShown terminal_present(uint32_t page_number)
+void terminal_describe(const ScreenConfig& config, char* out, size_t size)
 {
-  TerminalScreenState& s = terminal_screen;
+  char shown[SHOWN_PATH_BYTES];
+  show_path(config.picture_dir, shown);
+  std::snprintf(out, size, "showing the pages in the terminal, written as PNG files in %s too", shown);
+}
+
+ScreenOpened terminal_open(const ScreenConfig& config)
+{
+  TerminalScreenState& s = terminal_state;
+  const bool automatic = config.kind == ScreenKind::automatic;
+  if (ask_terminal() == Pictures::none) {
+    if (automatic)
+      return ScreenOpened::declined;
+    screen_note_failure("the terminal shows no pictures (neither sixel, kitty graphics nor inline images)");
+    return ScreenOpened::no_display;
+  }
+  if (automatic)
+    if (const int error = pictures_prepare_directory(config.picture_dir)) {
+      char shown[SHOWN_PATH_BYTES];
+      show_path(config.picture_dir, shown);
+      screen_note_failure("the picture directory %s cannot be written: %s", shown, std::strerror(error));
+      return ScreenOpened::picture_directory;
+    }
+  s.hercules = config.hercules;
+  s.files = automatic ? 1 : 0;
+  s.dir = config.picture_dir;
+  s.form = config.picture_form;
+  return ScreenOpened::ok;
+}
+
+PageShown terminal_present(const ShownPage& page)
+{
+  TerminalScreenState& s = terminal_state;
   s.path[0] = '\0';
+  char shown[SHOWN_PATH_BYTES] = "";
   if (s.files) {
     char name[64];
-    std::snprintf(name, sizeof name, "lsqlab-page%u.png", page_number);
-    std::snprintf(s.path, sizeof s.path, "%s/%s", platform_settings.png_dir, name);
-    if (const int error = write_page_png(platform_settings.png_dir, name, s.hercules))
+    std::snprintf(name, sizeof name, PAGE_PICTURE_NAME, static_cast<unsigned>(page.page));
+    std::snprintf(s.path, sizeof s.path, "%s/%s", s.dir, name);
+    if (const int error = write_page_png(s.dir, name, s.hercules, s.form))
       return {error, s.path};
+    show_path(s.path, shown);
   }
-  char shown[SHOWN_PATH_BYTES];
-  show_path(s.path, shown);
-  compose_wait_status(page_number, s.hercules, *s.path ? shown : "", s.status, sizeof s.status);
-  compose_wait_status(page_number, s.hercules, "", s.status_short, sizeof s.status_short);
+  compose_wait_status(page, shown, s.status, sizeof s.status);
+  compose_wait_status(page, "", s.status_short, sizeof s.status_short);
   if (const int error = draw_page())
     return {error, "standard output"};
   return {};
 }
 
-int terminal_wait_key()
+// The key of the wait from standard input; the screenshot key saves the page and the wait goes on.
+KeyWait terminal_wait_key()
 {
   stdin_begin_wait();
   int key = stdin_read_key();
   for (; key == KEY_EXTENDED + PC_F12; key = stdin_read_key())
     save_screenshot();
   stdin_end_wait();
-  return key;
+  return {static_cast<int16_t>(key), 0};
 }
 
 void terminal_redraw()
 {
-  if (terminal_screen.shown)
+  if (terminal_state.shown)
     draw_page();
 }
 
 void terminal_close()
 {
-  TerminalScreenState& s = terminal_screen;
+  TerminalScreenState& s = terminal_state;
   if (!s.shown)
     return;
   TerminalOutput out;
@@ -415,3 +450,19 @@ void terminal_close()
   terminal_on_leave(nullptr);
   s.shown = 0;
 }
+
+}  // namespace
+
+// Named by the native table (screen_table_native.cpp).
+extern const ScreenBackend terminal_screen = {
+    .name = "terminal",
+    .open = terminal_open,
+    .present = terminal_present,
+    .wait_key = terminal_wait_key,
+    .redraw = terminal_redraw,
+    .close = terminal_close,
+    .wanted_in_auto = terminal_may_show_pictures,
+    .prepare = terminal_prepare_files,
+    .describe = terminal_describe,
+    .redraw_under_text = nullptr,
+};
