@@ -352,10 +352,13 @@ void compose_wait_status(const ShownPage& shown, const char* shown_path, char* o
     std::snprintf(numbered, sizeof numbered, "plot page %d", shown.page);
     words = numbered;
   }
-  if (*shown_path)
-    std::snprintf(out, size, "lsqlab: %s written to %s \u2014 any key continues, Ctrl-C quits", words, shown_path);
-  else
-    std::snprintf(out, size, "lsqlab: %s \u2014 any key continues, Ctrl-C quits", words);
+  if (!*shown_path) {
+    screen_hint(words, out, size);
+    return;
+  }
+  char written[SHOWN_PATH_BYTES + 96];
+  std::snprintf(written, sizeof written, "%s written to %s", words, shown_path);
+  screen_hint(written, out, size);
 }
 
 namespace {
