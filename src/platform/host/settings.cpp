@@ -149,15 +149,17 @@ int read_choice(const char* name, std::initializer_list<const char*> words, cons
 }
 
 // LSQLAB_SCREEN's words, by ScreenKind.
-constexpr const char* SCREEN_WORDS[] = {"auto", "window", "png"};
+constexpr const char* SCREEN_WORDS[] = {"auto", "window", "png", "terminal"};
 
 void read_choices()
 {
   if (const int adapter = read_choice("LSQLAB_ADAPTER", {"ega", "hercules"}, "ega or hercules"); adapter >= 0)
     platform_settings.hercules = static_cast<int16_t>(adapter);
-  static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png};
+  static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png,
+                                           ScreenKind::terminal};
   if (const int screen =
-          read_choice("LSQLAB_SCREEN", {SCREEN_WORDS[0], SCREEN_WORDS[1], SCREEN_WORDS[2]}, "auto, window or png");
+          read_choice("LSQLAB_SCREEN", {SCREEN_WORDS[0], SCREEN_WORDS[1], SCREEN_WORDS[2], SCREEN_WORDS[3]},
+                      "auto, window, png or terminal");
       screen >= 0)
     platform_settings.screen = screens[screen];
   // Pictures in the screen's shape (blocks of whole pixels), the frame buffer as it is, or

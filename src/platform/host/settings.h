@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
-enum class ScreenKind : int16_t { automatic, window, png };
+enum class ScreenKind : int16_t { automatic, window, png, terminal };
 
-// The LSQLAB_SCREEN word of a kind: "auto", "window" or "png".
+// The LSQLAB_SCREEN word of a kind: "auto", "window", "png" or "terminal".
 const char* screen_kind_word(ScreenKind kind);
 
 // The form of a page's picture: the frame buffer as it is, the screen's shape (blocks of
@@ -32,7 +32,7 @@ struct HeapLimits {
 // The settings as read; only the start-up (pc/startup) hands them out, as each part's config.
 struct PlatformSettings {
   int16_t hercules = 0;                       // LSQLAB_ADAPTER: 0 ega (default), 1 hercules
-  ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window or png
+  ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window, png or terminal
   const char* png_dir = ".";                  // LSQLAB_PNG_DIR: where png mode writes the pages
   std::optional<PageForm> png_form;           // LSQLAB_PNG_FORM: raw, display or print; none when unset
   const char* report_html = nullptr;          // LSQLAB_REPORT_HTML: the run's HTML report, null for none

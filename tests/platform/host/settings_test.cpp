@@ -26,7 +26,7 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
   const BadSetting cases[] = {
       {"LSQLAB_ADAPTER", "vga", "ega or hercules"},
       {"LSQLAB_ADAPTER", "EGA", "ega or hercules"},
-      {"LSQLAB_SCREEN", "x11", "auto, window or png"},
+      {"LSQLAB_SCREEN", "x11", "auto, window, png or terminal"},
       {"LSQLAB_PNG_FORM", "square", "display, raw or print"},
       {"LSQLAB_PNG_FORM", "Raw", "display, raw or print"},
       {"LSQLAB_PNG_FORM", "Print", "display, raw or print"},
@@ -45,7 +45,7 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
       {"LSQLAB_HEAP_FAIL_AT", "99999999999", "request number"},
       // Set but empty is no value: refused, not taken for the default.
       {"LSQLAB_ADAPTER", "", "ega or hercules"},
-      {"LSQLAB_SCREEN", "", "auto, window or png"},
+      {"LSQLAB_SCREEN", "", "auto, window, png or terminal"},
       {"LSQLAB_PNG_DIR", "", "a directory"},
       {"LSQLAB_REPORT_HTML", "", "a path of a file"},
       {"LSQLAB_PNG_FORM", "", "display, raw or print"},
