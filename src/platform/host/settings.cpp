@@ -21,8 +21,23 @@ constexpr bool PICTURES_MAY_BE_WRITTEN = false;  // the canvas writes no picture
 constexpr bool PICTURES_MAY_BE_WRITTEN = true;  // any screen but the window may write them
 #endif
 
-// Length of the well-formed UTF-8 character at text that may go to a terminal as it is (not
-// a C1 control, U+0080–U+009F); 0 when the bytes there are no such character.
+// clang-format off
+// Characters that would make the rest of a message read otherwise than its bytes say: the C1
+// controls, the marks, embeddings, overrides and isolates of the writing direction, and the
+// line and paragraph separators.
+constexpr struct {
+  uint32_t first, last;
+} HIDDEN_CHARACTERS[] = {
+  {0x0080, 0x009F},  // C1 controls
+  {0x061C, 0x061C},  // Arabic letter mark
+  {0x200E, 0x200F},  // left-to-right and right-to-left marks
+  {0x2028, 0x202E},  // line and paragraph separators, embeddings and overrides
+  {0x2066, 0x2069},  // isolates
+};
+// clang-format on
+
+// Length of the well-formed UTF-8 character at text that may go to a terminal as it is (none
+// of HIDDEN_CHARACTERS); 0 when the bytes there are no such character.
 int printable_utf8_length(const unsigned char* text)
 {
   int length = 0;
@@ -38,12 +53,17 @@ int printable_utf8_length(const unsigned char* text)
   const unsigned char lead = text[0], second = text[1];
   if (lead < 0xC2 || lead > 0xF4)
     return 0;                              // two-byte overlong forms, lead bytes beyond U+10FFFF
-  if ((lead == 0xC2 && second < 0xA0) ||   // the C1 controls
-      (lead == 0xE0 && second < 0xA0) ||   // three-byte overlong forms
+  if ((lead == 0xE0 && second < 0xA0) ||   // three-byte overlong forms
       (lead == 0xED && second >= 0xA0) ||  // the UTF-16 surrogates
       (lead == 0xF0 && second < 0x90) ||   // four-byte overlong forms
       (lead == 0xF4 && second >= 0x90))    // beyond U+10FFFF
     return 0;
+  uint32_t code = lead & (0x7Fu >> length);
+  for (int k = 1; k < length; ++k)
+    code = code << 6 | (text[k] & 0x3Fu);
+  for (const auto& hidden : HIDDEN_CHARACTERS)
+    if (code >= hidden.first && code <= hidden.last)
+      return 0;
   return length;
 }
 
