@@ -183,6 +183,8 @@ TEST(UnreplaceableNames, AreRefusedBeforeTheRun)
        "is a link to a pipe, not a file to replace"},
       {"a link through /proc to a file", "LSQLAB_REPORT_HTML", "err.html", "link:/proc/self/fd/3",
        "is a link through /proc, not a file to replace"},
+      {"a link to a link to a descriptor in /dev", "LSQLAB_REPORT_HTML", "relayed.html", "link:relay",
+       "is a link through /proc, not a file to replace"},
       {"a device", "LSQLAB_REPORT_HTML", "/dev/null", "", "is a character device, not a file to replace"},
       {"a link to a device", "LSQLAB_REPORT_HTML", "null.html", "link:/dev/null",
        "is a link to a character device, not a file to replace"},
@@ -212,6 +214,7 @@ TEST(UnreplaceableNames, AreRefusedBeforeTheRun)
     write_text(dir.file("descriptor"), "");
     ASSERT_EQ(mkdir(dir.file("here").c_str(), 0755), 0);
     ASSERT_EQ(symlink(".", dir.file("alias").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/fd/3", dir.file("relay").c_str()), 0);  // /dev/fd leads into /proc
     std::string name = c.name;
     if (name.rfind("ABSOLUTE", 0) == 0)
       name.replace(0, 8, dir.path);
