@@ -267,6 +267,38 @@ TEST(UnreplaceableNames, AreRefusedBeforeTheRun)
   }
 }
 
+// Where the window may open, the report cannot take a name its screenshot key may give a
+// shot in the picture folder: the shot told as saved would be overwritten at the run's end.
+// Other names, and those names where no window opens, are the report's to take.
+TEST(UnreplaceableNames, ReportCannotTakeAScreenshotsName)
+{
+  const struct {
+    const char* screen;
+    const char* report;  // in the picture folder
+    int exit_code;       // 2 when refused; without a display the window cannot open (1)
+  } cases[] = {
+      {"window", "lsqlab-shot-1.png", 2},       {"auto", "lsqlab-shot-1.png", 2},
+      {"window", "./lsqlab-shot-99999.png", 2}, {"window", "lsqlab-shot-100000.png", 1},
+      {"window", "lsqlab-shot-0.png", 1},       {"window", "lsqlab-shot-01.png", 1},
+      {"window", "lsqlab-shot-1.png.html", 1},  {"window", "lsqlab-shot-.png", 1},
+      {"png", "lsqlab-shot-1.png", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + " " + c.report);
+    const TempDir dir;
+    RunOptions options = headless(dir.path);
+    options.env[0].second = c.screen;
+    options.env.emplace_back("LSQLAB_REPORT_HTML", c.report);
+    const RunResult run = run_lsqlab(options);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    if (c.exit_code == 2) {
+      EXPECT_EQ(run.err, "lsqlab: LSQLAB_REPORT_HTML=\"" + std::string(c.report) +
+                             "\" is a name of the window's screenshots; the report needs a name of its own\n");
+      EXPECT_EQ(entries(dir.path), std::vector<std::string>{});
+    }
+  }
+}
+
 // Paths from outside in messages: a newline, ESC and BEL in the report's name, ESC in the
 // picture folder's. Every message stays one line, its path escaped as the settings' values
 // are, and no control byte reaches standard error raw.

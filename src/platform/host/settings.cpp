@@ -239,16 +239,29 @@ const char* split_path(const char* path, char (&folder)[PATH_MAX])
   return slash ? slash + 1 : path;
 }
 
-// Where pictures may be written the report cannot take a page's name in their folder: the
-// last page would be overwritten with the report at the end of the run.
-void refuse_report_over_a_page(const char* report)
+// True when name is one the window's screenshot key may give a shot: the stem, N from 1 up
+// without a leading zero, the suffix.
+bool is_shot_name(const char* name)
+{
+  const std::size_t stem = std::strlen(SHOT_PICTURE_STEM);
+  if (std::strncmp(name, SHOT_PICTURE_STEM, stem) != 0 || name[stem] < '1' || name[stem] > '9')
+    return false;
+  char* end = nullptr;
+  const unsigned long number = std::strtoul(name + stem, &end, 10);
+  return number <= NUMBERED_NAME_MAX && std::strcmp(end, SHOT_PICTURE_SUFFIX) == 0;
+}
+
+// The report cannot take a picture's name in their folder, a page's where pages may be
+// written, a screenshot's where the window may open: at the end of the run the report would
+// replace the picture.
+void refuse_report_over_a_picture(const char* report, bool pages, bool shots)
 {
   char report_folder[PATH_MAX], folder[PATH_MAX], pages_folder[PATH_MAX];
   const char* name = split_path(report, folder);
   if (!resolve_folder(folder, report_folder) || !resolve_folder(platform_settings.png_dir, pages_folder) ||
       std::strcmp(report_folder, pages_folder) != 0)
     return;
-  for (unsigned page = 1; page <= PAGE_PICTURES; ++page) {
+  for (unsigned page = 1; pages && page <= PAGE_PICTURES; ++page) {
     char page_name[64];
     std::snprintf(page_name, sizeof page_name, PAGE_PICTURE_NAME, page);
     if (std::strcmp(name, page_name) == 0) {
@@ -258,6 +271,9 @@ void refuse_report_over_a_page(const char* report)
       refuse_setting("LSQLAB_REPORT_HTML", report, true, verdict);
     }
   }
+  if (shots && is_shot_name(name))
+    refuse_setting("LSQLAB_REPORT_HTML", report, true,
+                   "is a name of the window's screenshots; the report needs a name of its own");
 }
 
 // The report's path: a file to be, or one to replace; a directory there can never take it,
@@ -332,9 +348,12 @@ void read_settings()
     platform_settings.png_dir = value;
   read_report_path();
   read_heap();
-  if (PICTURES_MAY_BE_WRITTEN && platform_settings.screen != ScreenKind::window) {
-    refuse_unreplaceable_pages();
+  if (PICTURES_MAY_BE_WRITTEN) {
+    const bool pages = platform_settings.screen != ScreenKind::window;
+    const bool shots = platform_settings.screen != ScreenKind::png;
+    if (pages)
+      refuse_unreplaceable_pages();
     if (platform_settings.report_html)
-      refuse_report_over_a_page(platform_settings.report_html);
+      refuse_report_over_a_picture(platform_settings.report_html, pages, shots);
   }
 }
