@@ -167,7 +167,8 @@ TEST(Messages, ReportsAreTheSameUnderEveryLocale)
 
 // Where a key wait names its screen for the person at the keyboard: the terminal's title, or
 // a line on standard error when the reports go to a file, in the same words; each of the four
-// screens in turn, the longest, page 2's, whole. Ctrl-C at the last still ends the run.
+// screens in turn, the longest, page 2's, whole, and on the terminal the plot pages' line that
+// names their files. Ctrl-C at the last still ends the run.
 TEST(Messages, WaitNamesItsScreenInRussian)
 {
   const char* const words[] = {"отчёт 1 из 2", "отчёт 2 из 2", "график 1 из 2",
@@ -197,6 +198,11 @@ TEST(Messages, WaitNamesItsScreenInRussian)
       ASSERT_TRUE(wait_for_key_wait(&run, [&](const std::string& out) { return out.find(shown) != std::string::npos; }))
           << shown << "\n"
           << run.output;
+      if (c.wrapper.empty() && screen != words[0] && screen != words[1]) {
+        // The plot page's wait also names its file on the line under the text.
+        const std::string line = "lsqlab: " + std::string(screen) + " записан в ";  // the file, cut to fit
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+      }
       ASSERT_EQ(write(run.master, screen == words[3] ? "\x03" : "\r", 1), 1);
     }
     const int status = wait_for_end(&run);
