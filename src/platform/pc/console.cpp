@@ -131,7 +131,7 @@ void announce_wait(int16_t screen)
     screen_title(words, "\u2014", text, sizeof text);
     terminal_set_title(text);
   } else if (!isatty(1) && isatty(0)) {
-    screen_hint(words, text, sizeof text);
+    screen_hint(screen, current_adapter(), text, sizeof text);
     std::fprintf(stderr, "%s\n", text);
   }
 }
