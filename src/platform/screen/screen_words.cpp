@@ -65,6 +65,8 @@ const char* screen_words(int16_t screen, int16_t hercules)
   return SHORT_WORDS[screen - 1];
 }
 
+const char* screen_wait_keys() { return WAIT_KEYS; }
+
 void screen_title(const char* words, const char* dash, char* out, std::size_t size)
 {
   std::snprintf(out, size, "lsqlab %s %s %s %s", dash, words, dash, WAIT_KEYS);

@@ -13,6 +13,9 @@ constexpr int16_t SCREEN_COUNT = 4;  // the two reports, then the two plot pages
 // F (yellow)"); hercules non-zero gives the Hercules screen's words. "" for any other number.
 const char* screen_words(int16_t screen, int16_t hercules);
 
+// What a key does at any wait: "any key continues, Ctrl-C quits".
+const char* screen_wait_keys();
+
 // The texts of a wait on a screen named by words, each into out (size bytes):
 // a title, "lsqlab — <words> — any key continues, Ctrl-C quits", with dash between its parts
 // (an ASCII "-" where a title must be legible in the C locale);
