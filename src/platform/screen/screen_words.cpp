@@ -54,6 +54,15 @@ int columns_of(const char* text)
   return n;
 }
 
+// A line on standard error, "lsqlab: <words> <tail>", with the screen's whole words, or its
+// short ones where the whole would take the line past HINT_COLUMNS_MAX.
+void hint_line(int16_t screen, int16_t hercules, const char* tail, char* out, std::size_t size)
+{
+  std::snprintf(out, size, "lsqlab: %s %s", screen_words(screen, hercules), tail);
+  if (columns_of(out) > HINT_COLUMNS_MAX && screen >= 1 && screen <= SCREEN_COUNT)
+    std::snprintf(out, size, "lsqlab: %s %s", SHORT_WORDS[screen - 1], tail);
+}
+
 }  // namespace
 
 const char* screen_words(int16_t screen, int16_t hercules)
@@ -74,12 +83,12 @@ void screen_title(const char* words, const char* dash, char* out, std::size_t si
 
 void screen_hint(int16_t screen, int16_t hercules, char* out, std::size_t size)
 {
-  std::snprintf(out, size, "lsqlab: %s \u2014 %s", screen_words(screen, hercules), WAIT_KEYS);
-  if (columns_of(out) > HINT_COLUMNS_MAX && screen >= 1 && screen <= SCREEN_COUNT)
-    std::snprintf(out, size, "lsqlab: %s \u2014 %s", SHORT_WORDS[screen - 1], WAIT_KEYS);
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "\u2014 %s", WAIT_KEYS);
+  hint_line(screen, hercules, tail, out, size);
 }
 
-void screen_window_hint(const char* words, char* out, std::size_t size)
+void screen_window_hint(int16_t screen, int16_t hercules, char* out, std::size_t size)
 {
-  std::snprintf(out, size, "lsqlab: %s is in the window; a key there continues", words);
+  hint_line(screen, hercules, "is in the window; a key there continues", out, size);
 }

@@ -25,5 +25,5 @@ void screen_title(const char* words, const char* dash, char* out, std::size_t si
 // 2") where its whole words would not leave the line on one row of an 80-column terminal;
 void screen_hint(int16_t screen, int16_t hercules, char* out, std::size_t size);
 // the line that sends a script's user to the window, "lsqlab: <words> is in the window; a key
-// there continues".
-void screen_window_hint(const char* words, char* out, std::size_t size);
+// there continues", its words chosen as the hint line's are.
+void screen_window_hint(int16_t screen, int16_t hercules, char* out, std::size_t size);

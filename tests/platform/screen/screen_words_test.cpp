@@ -27,34 +27,40 @@ TEST(ScreenWords, TitlesNamePageTwosCurvesInTheAdaptersColours)
   EXPECT_STREQ(screen_words(SCREEN_COUNT + 1, 1), "");
 }
 
-// Page 2's whole words would take the line past 79 columns on either adapter (82 on EGA, 80
-// on Hercules), so it names the screen by its short words there.
-TEST(ScreenWords, HintLinesFitEightyColumnsWithTheWaitsWords)
+// Page 2's whole words would take a hint past 79 columns on either adapter (82 on EGA, 80 on
+// Hercules), so it names the screen by its short words there; the window's hint alike.
+TEST(ScreenWords, HintLinesFitEightyColumns)
 {
+  using Hint = void (*)(int16_t, int16_t, char*, std::size_t);
   struct Case {
+    Hint hint;
     int16_t hercules;
     int16_t screen;
     const char* line;
   };
   const Case cases[] = {
-      {0, 1, "lsqlab: report 1 of 2 \u2014 any key continues, Ctrl-C quits"},
-      {0, 2, "lsqlab: report 2 of 2 \u2014 any key continues, Ctrl-C quits"},
-      {0, 3, "lsqlab: plot page 1 of 2 \u2014 any key continues, Ctrl-C quits"},
-      {0, 4, "lsqlab: plot page 2 of 2 \u2014 any key continues, Ctrl-C quits"},
-      {1, 1, "lsqlab: report 1 of 2 \u2014 any key continues, Ctrl-C quits"},
-      {1, 4, "lsqlab: plot page 2 of 2 \u2014 any key continues, Ctrl-C quits"},
+      {screen_hint, 0, 1, "lsqlab: report 1 of 2 \u2014 any key continues, Ctrl-C quits"},
+      {screen_hint, 0, 2, "lsqlab: report 2 of 2 \u2014 any key continues, Ctrl-C quits"},
+      {screen_hint, 0, 3, "lsqlab: plot page 1 of 2 \u2014 any key continues, Ctrl-C quits"},
+      {screen_hint, 0, 4, "lsqlab: plot page 2 of 2 \u2014 any key continues, Ctrl-C quits"},
+      {screen_hint, 1, 1, "lsqlab: report 1 of 2 \u2014 any key continues, Ctrl-C quits"},
+      {screen_hint, 1, 4, "lsqlab: plot page 2 of 2 \u2014 any key continues, Ctrl-C quits"},
+      {screen_window_hint, 0, 3, "lsqlab: plot page 1 of 2 is in the window; a key there continues"},
+      {screen_window_hint, 0, 4, "lsqlab: plot page 2 of 2 is in the window; a key there continues"},
+      {screen_window_hint, 1, 4, "lsqlab: plot page 2 of 2 is in the window; a key there continues"},
   };
   for (const Case& c : cases) {
     char hint[160];
-    screen_hint(c.screen, c.hercules, hint, sizeof hint);
+    c.hint(c.screen, c.hercules, hint, sizeof hint);
     EXPECT_STREQ(hint, c.line) << "screen " << c.screen << " hercules " << c.hercules;
   }
-  for (const int16_t hercules : {int16_t{0}, int16_t{1}})
-    for (int16_t screen = 1; screen <= SCREEN_COUNT; ++screen) {
-      char hint[160];
-      screen_hint(screen, hercules, hint, sizeof hint);
-      EXPECT_LE(columns_of(hint), 79u) << hint;
-    }
+  for (const Hint hint : {screen_hint, screen_window_hint})
+    for (const int16_t hercules : {int16_t{0}, int16_t{1}})
+      for (int16_t screen = 1; screen <= SCREEN_COUNT; ++screen) {
+        char line[160];
+        hint(screen, hercules, line, sizeof line);
+        EXPECT_LE(columns_of(line), 79u) << line;
+      }
 }
 
 }  // namespace
