@@ -793,6 +793,7 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
     await choose('en');
     assert.deepEqual(await described(), { lang: 'en', label: 'Plot page 1 of 2: the fitted model F (lit) with the 11 samples (dark rings); x from 0 to 10, y from 0.16 to 0.3' + model });
     for (const line of statuses) assert.doesNotMatch(line, /\b(report|plot|page|waiting|key|normal|end)\b/i, line);
+    assert.equal(statuses[3], 'Страница графика 2 из 2: G (красный) и F (жёлтый) — любая клавиша — дальше, Ctrl-C — выход');
     assert.equal(statuses[4], 'Работа завершена: нормальное завершение (код выхода 0).');
   } finally {
     await page.preferLanguages('en-US,en');
