@@ -338,8 +338,10 @@ int16_t next_screen() { return console.screen < INT16_MAX ? static_cast<int16_t>
 
 void redraw_console()
 {
-  if (!screen_redraw())
-    redraw_text_screen();
+  if (screen_redraw())
+    return;
+  redraw_text_screen();
+  screen_redraw_under_text();
 }
 
 KeyWait wait_for_key()
