@@ -81,6 +81,11 @@ void screen_title(const char* words, const char* dash, char* out, std::size_t si
   std::snprintf(out, size, "lsqlab %s %s %s %s", dash, words, dash, WAIT_KEYS);
 }
 
+void screen_wait_line(const char* words, char* out, std::size_t size)
+{
+  std::snprintf(out, size, "lsqlab: %s \u2014 %s", words, WAIT_KEYS);
+}
+
 void screen_hint(int16_t screen, int16_t hercules, char* out, std::size_t size)
 {
   char tail[64];

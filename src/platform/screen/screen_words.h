@@ -20,9 +20,11 @@ const char* screen_wait_keys();
 // a title, "lsqlab — <words> — any key continues, Ctrl-C quits", with dash between its parts
 // (an ASCII "-" where a title must be legible in the C locale);
 void screen_title(const char* words, const char* dash, char* out, std::size_t size);
-// the line on standard error where no title shows, "lsqlab: <words> — any key continues,
-// Ctrl-C quits" for screen 1 … SCREEN_COUNT, with the screen's short words ("plot page 2 of
-// 2") where its whole words would not leave the line on one row of an 80-column terminal;
+// a wait's line, "lsqlab: <words> — any key continues, Ctrl-C quits";
+void screen_wait_line(const char* words, char* out, std::size_t size);
+// that line on standard error where no title shows, for screen 1 … SCREEN_COUNT, with the
+// screen's short words ("plot page 2 of 2") where its whole words would not leave the line on
+// one row of an 80-column terminal;
 void screen_hint(int16_t screen, int16_t hercules, char* out, std::size_t size);
 // the line that sends a script's user to the window, "lsqlab: <words> is in the window; a key
 // there continues", its words chosen as the hint line's are.
