@@ -171,19 +171,23 @@ TEST(Messages, ReportsAreTheSameUnderEveryLocale)
 // names their files. Ctrl-C at the last still ends the run.
 TEST(Messages, WaitNamesItsScreenInRussian)
 {
-  const char* const words[] = {"отчёт 1 из 2", "отчёт 2 из 2", "график 1 из 2",
-                               "график 2 из 2: G (красная) и F (жёлтая)"};
   struct Case {
     const char* name;
     std::vector<std::string> wrapper;
     std::string before, after;  // around the screen's words
+    const char* words[4];
   };
   const Case cases[] = {
-      {"the terminal's title", {}, "\x1b]0;lsqlab — ", " — любая клавиша продолжает, Ctrl-C завершает\a"},
-      {"the reports in a file",
+      {"the terminal's title",
+       {},
+       "\x1b]0;lsqlab — ",
+       " — любая клавиша продолжает, Ctrl-C завершает\a",
+       {"отчёт 1 из 2", "отчёт 2 из 2", "график 1 из 2", "график 2 из 2: G (красная) и F (жёлтая)"}},
+      {"the reports in a file, page 2 by its short words within 79 columns",
        {"/bin/sh", "-c", "exec \"$0\" > report.txt"},
        "lsqlab: ",
-       " — любая клавиша продолжает, Ctrl-C завершает\r\n"},
+       " — любая клавиша продолжает, Ctrl-C завершает\r\n",
+       {"отчёт 1 из 2", "отчёт 2 из 2", "график 1 из 2", "график 2 из 2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,17 +197,17 @@ TEST(Messages, WaitNamesItsScreenInRussian)
     options.wrapper = c.wrapper;
     PtyRun run = start_on_pty(dir, options);
     ASSERT_GT(run.pid, 0);
-    for (const char* screen : words) {
+    for (const char* screen : c.words) {
       const std::string shown = c.before + screen + c.after;
       ASSERT_TRUE(wait_for_key_wait(&run, [&](const std::string& out) { return out.find(shown) != std::string::npos; }))
           << shown << "\n"
           << run.output;
-      if (c.wrapper.empty() && screen != words[0] && screen != words[1]) {
+      if (c.wrapper.empty() && screen != c.words[0] && screen != c.words[1]) {
         // The plot page's wait also names its file on the line under the text.
         const std::string line = "lsqlab: " + std::string(screen) + " записан в ";  // the file, cut to fit
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
       }
-      ASSERT_EQ(write(run.master, screen == words[3] ? "\x03" : "\r", 1), 1);
+      ASSERT_EQ(write(run.master, screen == c.words[3] ? "\x03" : "\r", 1), 1);
     }
     const int status = wait_for_end(&run);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << run.output;

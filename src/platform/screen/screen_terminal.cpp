@@ -335,11 +335,13 @@ void save_screenshot()
   std::snprintf(path, sizeof path, "%s/%s", dir, *name ? name : "lsqlab-shot-N.png");
   show_path(path, shown);
   s.status_short[0] = '\0';
-  if (error)
+  if (error) {
     std::snprintf(s.status, sizeof s.status, _("lsqlab: cannot write %s: %s"), shown, std::strerror(error));
-  else
-    std::snprintf(s.status, sizeof s.status, _("lsqlab: picture saved as %s \u2014 any key continues, Ctrl-C quits"),
-                  shown);
+  } else {
+    char saved[SHOWN_PATH_BYTES + 96];
+    std::snprintf(saved, sizeof saved, _("picture saved as %s"), shown);
+    screen_wait_line(saved, s.status, sizeof s.status);
+  }
   draw_status();
 }
 
@@ -354,13 +356,13 @@ void compose_wait_status(const ShownPage& shown, const char* shown_path, char* o
     words = numbered;
   }
   if (!*shown_path) {
-    screen_hint(words, out, size);
+    screen_wait_line(words, out, size);
     return;
   }
   char written[SHOWN_PATH_BYTES + SCREEN_TITLE_BYTES];
   // TRANSLATORS: a plot page's words, then its file.
   std::snprintf(written, sizeof written, _("%s written to %s"), words, shown_path);
-  screen_hint(written, out, size);
+  screen_wait_line(written, out, size);
 }
 
 namespace {

@@ -645,8 +645,8 @@ void tell_where_the_key_goes()
   if (win.key_place_told || (isatty(0) && !stdin_ended()))
     return;
   win.key_place_told = 1;
-  char line[160];
-  screen_window_hint(screen_words(win.shown.screen, win.hercules), line, sizeof line);
+  char line[SCREEN_TITLE_BYTES];
+  screen_window_hint(win.shown.screen, win.hercules, line, sizeof line);
   std::fprintf(stderr, "%s\n", line);
 }
 
