@@ -3,6 +3,7 @@
 // under the text says which page waits and where it was written.
 #include "platform/screen/screen_backend.h"
 
+#include "platform/host/messages.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/picture/page_png.h"
@@ -95,7 +96,7 @@ ScreenOpened pictures_open(const ScreenConfig& config)
   if (const int error = pictures_prepare_directory(config.picture_dir)) {
     char shown[SHOWN_PATH_BYTES];
     show_path(config.picture_dir, shown);
-    screen_note_failure("the picture directory %s cannot be written: %s", shown, std::strerror(error));
+    screen_note_failure(_("the picture directory %s cannot be written: %s"), shown, std::strerror(error));
     return ScreenOpened::picture_directory;
   }
   picture_files.dir = config.picture_dir;
@@ -120,7 +121,7 @@ PageShown pictures_present(const ShownPage& shown)
     put_wait_line(picture_files.line_shown != 0);
     return {};
   }
-  std::snprintf(note, sizeof note, "lsqlab: page written to %s", shown_path);
+  std::snprintf(note, sizeof note, _("lsqlab: page written to %s"), shown_path);
   terminal_note(note);  // held back while it would scroll the screen on the terminal
   return {};
 }
@@ -149,7 +150,7 @@ void pictures_describe(const ScreenConfig& config, char* out, size_t size)
 {
   char shown[SHOWN_PATH_BYTES];
   show_path(config.picture_dir, shown);
-  std::snprintf(out, size, "writing the pages as PNG files in %s", shown);
+  std::snprintf(out, size, _("writing the pages as PNG files in %s"), shown);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // off at every end. The key of the wait comes from standard input, as for the picture files.
 #include "platform/screen/screen_backend.h"
 
+#include "platform/host/messages.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_answers.h"
@@ -58,13 +59,13 @@ struct TerminalScreenState {
   uint32_t asked_columns = 0;          // its cells when it was asked, for the pixels of a cell
   uint32_t asked_rows = 0;
   int16_t hercules = 0;
-  int16_t files = 0;                         // 1 when the pages are also written as files (auto mode)
-  const char* dir = ".";                     // where they and the screenshots go
-  PageForm form = PageForm::display;         // their form
-  int16_t shown = 0;                         // 1 while a page is on the alternate screen
-  char status[SHOWN_PATH_BYTES + 160] = {};  // the line under it, its path shown escaped
-  char status_short[160] = {};               // the same without the file, for a narrow terminal
-  char path[PATH_MAX] = {};                  // the page's file (auto mode), "" when none was written
+  int16_t files = 0;                           // 1 when the pages are also written as files (auto mode)
+  const char* dir = ".";                       // where they and the screenshots go
+  PageForm form = PageForm::display;           // their form
+  int16_t shown = 0;                           // 1 while a page is on the alternate screen
+  char status[SHOWN_PATH_BYTES + 160] = {};    // the line under it, its path shown escaped
+  char status_short[SCREEN_TITLE_BYTES] = {};  // the same without the file, for a narrow terminal
+  char path[PATH_MAX] = {};                    // the page's file (auto mode), "" when none was written
   uint8_t indices[PAGE_PIXELS_MAX] = {};
 };
 
@@ -335,10 +336,10 @@ void save_screenshot()
   show_path(path, shown);
   s.status_short[0] = '\0';
   if (error) {
-    std::snprintf(s.status, sizeof s.status, "lsqlab: cannot write %s: %s", shown, std::strerror(error));
+    std::snprintf(s.status, sizeof s.status, _("lsqlab: cannot write %s: %s"), shown, std::strerror(error));
   } else {
     char saved[SHOWN_PATH_BYTES + 96];
-    std::snprintf(saved, sizeof saved, "picture saved as %s", shown);
+    std::snprintf(saved, sizeof saved, _("picture saved as %s"), shown);
     screen_wait_line(saved, s.status, sizeof s.status);
   }
   draw_status();
@@ -349,17 +350,18 @@ void save_screenshot()
 void compose_wait_status(const ShownPage& shown, const char* shown_path, char* out, size_t size)
 {
   const char* words = screen_words(shown.screen, shown.hercules);
-  char numbered[32];
+  char numbered[SCREEN_TITLE_BYTES];
   if (!*words) {
-    std::snprintf(numbered, sizeof numbered, "plot page %d", shown.page);
+    std::snprintf(numbered, sizeof numbered, _("plot page %d"), shown.page);
     words = numbered;
   }
   if (!*shown_path) {
     screen_wait_line(words, out, size);
     return;
   }
-  char written[SHOWN_PATH_BYTES + 96];
-  std::snprintf(written, sizeof written, "%s written to %s", words, shown_path);
+  char written[SHOWN_PATH_BYTES + SCREEN_TITLE_BYTES];
+  // TRANSLATORS: a plot page's words, then its file.
+  std::snprintf(written, sizeof written, _("%s written to %s"), words, shown_path);
   screen_wait_line(written, out, size);
 }
 
@@ -380,7 +382,7 @@ void terminal_describe(const ScreenConfig& config, char* out, size_t size)
 {
   char shown[SHOWN_PATH_BYTES];
   show_path(config.picture_dir, shown);
-  std::snprintf(out, size, "showing the pages in the terminal, written as PNG files in %s too", shown);
+  std::snprintf(out, size, _("showing the pages in the terminal, written as PNG files in %s too"), shown);
 }
 
 ScreenOpened terminal_open(const ScreenConfig& config)
@@ -390,14 +392,14 @@ ScreenOpened terminal_open(const ScreenConfig& config)
   if (ask_terminal() == Pictures::none) {
     if (automatic)
       return ScreenOpened::declined;
-    screen_note_failure("the terminal shows no pictures (neither sixel, kitty graphics nor inline images)");
+    screen_note_failure("%s", _("the terminal shows no pictures (neither sixel, kitty graphics nor inline images)"));
     return ScreenOpened::no_display;
   }
   if (automatic)
     if (const int error = pictures_prepare_directory(config.picture_dir)) {
       char shown[SHOWN_PATH_BYTES];
       show_path(config.picture_dir, shown);
-      screen_note_failure("the picture directory %s cannot be written: %s", shown, std::strerror(error));
+      screen_note_failure(_("the picture directory %s cannot be written: %s"), shown, std::strerror(error));
       return ScreenOpened::picture_directory;
     }
   s.hercules = config.hercules;
@@ -423,7 +425,7 @@ PageShown terminal_present(const ShownPage& page)
   compose_wait_status(page, shown, s.status, sizeof s.status);
   compose_wait_status(page, "", s.status_short, sizeof s.status_short);
   if (const int error = draw_page())
-    return {error, "standard output"};
+    return {error, _("standard output")};
   return {};
 }
 
@@ -460,7 +462,7 @@ void terminal_close()
 
 // Named by the native table (screen_table_native.cpp).
 extern const ScreenBackend terminal_screen = {
-    .name = "terminal",
+    .name = N_("terminal"),  // also read in the fallback's line
     .open = terminal_open,
     .present = terminal_present,
     .wait_key = terminal_wait_key,
