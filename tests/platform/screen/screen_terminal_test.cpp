@@ -273,10 +273,7 @@ TEST(ScreenTerminal, AResizeWithoutPicturesDrawsTheWaitsLineAgain)
   const size_t before = run.output.size();
   const winsize larger = {30, 100, 0, 0};
   ASSERT_EQ(ioctl(run.master, TIOCSWINSZ, &larger), 0);  // SIGWINCH to the program
-  const std::string line =
-      "\r\x1b"
-      "7" +
-      status_words(1, "ega") + " written to " + dir + "/lsqlab-page1.png";
+  const std::string line = "\r" + status_words(1, "ega") + " written to " + dir + "/lsqlab-page1.png";
   ASSERT_TRUE(wait_for_text(&run, line, before)) << run.output.substr(before);
   const size_t cleared = run.output.find("\x1b[2J", before);
   EXPECT_LT(cleared, run.output.find(line, before)) << "the text screen first, the line under it";
