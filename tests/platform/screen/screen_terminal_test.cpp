@@ -115,6 +115,9 @@ PtyRun start_fake(const FakeTerminal& terminal, const std::string& dir, const Op
 
 // Through the two text waits to the queries of the first plot page, then the terminal's answer
 // (or none), written together with what was typed ahead of it and after it.
+// The Linux console is not asked: it shows no pictures, and a query it does not know shows as text.
+bool asked(const FakeTerminal& terminal) { return terminal.term != "linux"; }
+
 void answer_queries(PtyRun* run, const FakeTerminal& terminal, const std::string& before = "",
                     const std::string& after = "")
 {
@@ -122,6 +125,8 @@ void answer_queries(PtyRun* run, const FakeTerminal& terminal, const std::string
   ASSERT_EQ(write(run->master, "\r", 1), 1);
   ASSERT_TRUE(wait_for_key_wait(run, at_table_wait)) << run->output;
   ASSERT_EQ(write(run->master, "\r", 1), 1);
+  if (!asked(terminal))
+    return;
   ASSERT_TRUE(wait_for_text(run, "\x1b[c")) << run->output;
   const std::string typed = before + terminal.answer + after;
   if (!typed.empty()) {
@@ -143,8 +148,7 @@ std::function<bool(const std::string&)> at_plot_page(int page, const char* adapt
 {
   const std::string words = status_words(page, adapter);
   return [words](const std::string& out) {
-    const size_t query = out.find("\x1b[c");
-    const size_t line = query == std::string::npos ? query : out.find(words, query);
+    const size_t line = out.find(words);
     return line != std::string::npos && out.find("\x1b[K", line) != std::string::npos;
   };
 }
@@ -211,7 +215,10 @@ TEST(ScreenTerminal, EachTerminalShowsThePagesOrTheWaitsLine)
         ASSERT_EQ(write(run.master, "\r", 1), 1);
       }
       ASSERT_EQ(wait_for_end(&run), 0) << run.output;
-      EXPECT_EQ(occurrences(run.output, "\x1b[c"), 1u) << "asked once";
+      EXPECT_EQ(occurrences(run.output, "\x1b[c"), asked(terminal) ? 1u : 0u) << "asked once, or not at all";
+      if (!asked(terminal)) {
+        EXPECT_EQ(run.output.find("\x1b_G"), std::string::npos) << "no kitty query";
+      }
       if (terminal.shows != Shows::line) {
         const size_t left = run.output.rfind("\x1b[?1049l");
         EXPECT_NE(left, std::string::npos);
