@@ -383,23 +383,34 @@ TEST(ScreenTerminal, KeysTypedAroundTheAnswersKeepTheirOrder)
 }
 
 // Answers that come after the program stopped waiting for them (a slow line) are no keys at
-// the waits: with Ctrl-C after them the run ends at page 1. A key's escape sequence after them
-// is still its key: an arrow passes page 1, and Ctrl-C ends the run at page 2.
+// the waits, even one whose bytes come with a long pause among them: with Ctrl-C after them
+// the run ends at page 1. A key's escape sequence after them is still its key: an arrow passes
+// page 1, and Ctrl-C ends the run at page 2.
 TEST(ScreenTerminal, LateAnswersAreNoKeys)
 {
   const FakeTerminal& terminal = terminal_named("silent");  // while the program waits
+  const std::string late = "\x1b_Gi=31;OK\x1b\\\x1b[4;600;800t\x1b[?2;0;800;600S\x1b[?63;1;4c";
   const struct {
     std::string keys;
+    size_t pause_at;  // where the answers pause for 200 ms
     bool at_page2;
-  } cases[] = {{"\x03", false}, {"\x1b[A\x03", true}};
+  } cases[] = {
+      {"\x03", late.size(), false},
+      {"\x1b[A\x03", late.size(), true},
+      {"\x03", late.size() - 4, false},
+      {"\x1b[A\x03", late.size() - 2, true},
+  };
   for (const auto& c : cases) {
     const std::string dir = make_temp_dir();
     PtyRun run = start_fake(terminal, dir);
     ASSERT_GT(run.pid, 0);
     ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
     ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
-    const std::string late = "\x1b_Gi=31;OK\x1b\\\x1b[4;600;800t\x1b[?2;0;800;600S\x1b[?63;1;4c" + c.keys;
-    ASSERT_EQ(write(run.master, late.data(), late.size()), static_cast<ssize_t>(late.size()));
+    const std::string typed = late + c.keys;
+    ASSERT_EQ(write(run.master, typed.data(), c.pause_at), static_cast<ssize_t>(c.pause_at));
+    usleep(200000);
+    const std::string rest = typed.substr(c.pause_at);
+    ASSERT_EQ(write(run.master, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
     const int status = wait_for_end(&run);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 5);
