@@ -47,6 +47,11 @@ extern PlatformSettings platform_settings;
 constexpr char PAGE_PICTURE_NAME[] = "lsqlab-page%u.png";
 constexpr unsigned PAGE_PICTURES = 2;
 
+// The names the window's screenshots take in png_dir: the stem, the first free N from 1 up,
+// the suffix.
+constexpr char SHOT_PICTURE_STEM[] = "lsqlab-shot-";
+constexpr char SHOT_PICTURE_SUFFIX[] = ".png";
+
 // A text from outside as a message shows it, on one line and sending nothing to the terminal:
 // control bytes and malformed UTF-8 escaped (\n, \t, \x1b), a backslash doubled. One escaping
 // serves three forms: a value (a setting's, an argument) quoted and cut after
@@ -62,6 +67,7 @@ void show_path(const char* path, char* out);
 // Reads and checks the settings into platform_settings; a malformed value is one line on
 // standard error and exit code 2. So is a report's path that no file may take (see
 // unreplaceable_kind) and, where pictures may be written (any screen but the window), a page
-// picture's name in png_dir that none may take or the report's path naming one of them.
+// picture's name in png_dir that none may take or the report's path naming one of them; where
+// the window may open, the report's path naming a screenshot's.
 // Called once, by the start-up, before the run.
 void read_settings();
