@@ -116,10 +116,12 @@ int64_t now_ms()
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-bool terminal_is_dumb()
+// A terminal not asked what it shows: one that knows no escapes, or the Linux console, which
+// shows no pictures and prints the kitty query's payload, a string it does not know, as text.
+bool terminal_is_never_asked()
 {
   const char* term = std::getenv("TERM");
-  return !term || !*term || std::strcmp(term, "dumb") == 0;
+  return !term || !*term || std::strcmp(term, "dumb") == 0 || std::strcmp(term, "linux") == 0;
 }
 
 bool environment_names_inline_terminal()
@@ -178,7 +180,7 @@ Pictures ask_terminal()
   if (s.asked)
     return s.pictures;
   s.asked = 1;
-  if (!isatty(0) || !isatty(1) || terminal_is_dumb())
+  if (!isatty(0) || !isatty(1) || terminal_is_never_asked())
     return s.pictures = Pictures::none;
   winsize size{};
   if (ioctl(1, TIOCGWINSZ, &size) == 0) {
@@ -367,9 +369,9 @@ void compose_wait_status(const ShownPage& shown, const char* shown_path, char* o
 
 namespace {
 
-// Auto mode tries the terminal where standard input and output are one that takes escapes; it
+// Auto mode tries the terminal where standard input and output are one that may be asked; it
 // is asked only when the screen opens, at the first plot page.
-bool terminal_may_show_pictures(const ScreenConfig&) { return isatty(0) && isatty(1) && !terminal_is_dumb(); }
+bool terminal_may_show_pictures(const ScreenConfig&) { return isatty(0) && isatty(1) && !terminal_is_never_asked(); }
 
 // Auto mode writes the pictures too, so their directory must take them; terminal mode writes
 // only its screenshots.
