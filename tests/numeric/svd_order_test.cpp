@@ -308,6 +308,12 @@ TEST(SvdOperationOrder, BitIdenticalOnDegenerateMatrices)
   expect_identical(11, 2, design, 1, 1);
   expect_identical(5, 2, std::vector<double>(10, 1.0), 1, 1);  // the cancellation step
   expect_identical(4, 3, std::vector<double>(12, 0.0), 1, 1);
+  // w_0 = 0 starts a cancellation at l = 1; after the large w_1 the rotated e_2 is
+  // negligible and the cancellation stops before reaching k.
+  expect_identical(3, 3, {0, 1, 0, 0, 1e9, 1, 0, 0, 1}, 1, 1);
+  expect_identical(4, 3, {0, 1, 0, 0, 1e9, 1, 0, 0, 1, 0, 0, 0}, 1, 1);
+  // A failure: the same status and the arrays as they stood.
+  expect_identical(3, 3, {std::nan(""), 1, 0, 0, 1, 0, 0, 0, 3}, 1, 1);
 
   // Zero columns and rows in the middle skip reflections; duplicated columns lose rank.
   std::vector<double> holes = random_matrix(8, 6, 3);
