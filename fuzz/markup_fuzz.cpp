@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   before = video;
   int16_t mx = x, my = y;
   render_markup(&mx, &my, text.data(), MarkupMode::measure);
-  if (std::memcmp(&before, &video, sizeof video) != 0)
+  if (before != video)
     fail("measuring changed the screen", x, y, text.data(), -1, -1);
 
   int16_t dx = x, dy = y;

@@ -168,9 +168,11 @@ void draw_plot_page(int16_t variant, double x_min, double x_max, const double* s
   plot_draw_axes(grid_color, LABEL_COLOR);
 
   // The composed title goes out as it stands: a per cent sign in a caller's text is shown,
-  // never taken for a conversion.
+  // never taken for a conversion. It is measured as text_printf draws it, cut to its buffer.
   char title[TITLE_BUFFER_BYTES];
   compose_title(title, variant, arg_name, func_label, index);
+  static_assert(TEXT_FORMAT_BYTES <= TITLE_BUFFER_BYTES);
+  title[TEXT_FORMAT_BYTES - 1] = '\0';
   const int16_t width = text_width(title);
   text_printf(static_cast<int16_t>((graph_state.max_x - width) / 2), TITLE_ROW, "%s", title);
 

@@ -106,6 +106,7 @@ struct BitMaskRegister {
     complement = static_cast<uint8_t>(~value);
     return *this;
   }
+  constexpr bool operator==(const BitMaskRegister&) const = default;
 };
 
 // The emulated adapters' memory and controller state, as after power-on.
@@ -121,12 +122,16 @@ struct VideoHardware {
   BitMaskRegister gc_bit_mask;      // register 8: pixels a write may change
   uint8_t latches[4] = {};          // loaded by every read of EGA memory
   BusLog* bus_log = nullptr;        // attached bus log, or none
+
+  // Field by field: the padding before bus_log holds nothing of the hardware.
+  bool operator==(const VideoHardware&) const = default;
 };
 
 extern VideoHardware video;
 
 // The accesses below are inline: the common cases (no bus log, write mode 0 with rotate 0
 // and the replace function) run in a few instructions, the rest goes to video.cpp.
+// log_bus_access is called only while a bus log is attached.
 void log_bus_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value);
 void ega_write_general(uint16_t offset, uint8_t value);
 
