@@ -106,7 +106,6 @@ struct BitMaskRegister {
     complement = static_cast<uint8_t>(~value);
     return *this;
   }
-  constexpr bool operator==(const BitMaskRegister&) const = default;
 };
 
 // The emulated adapters' memory and controller state, as after power-on.
@@ -122,9 +121,6 @@ struct VideoHardware {
   BitMaskRegister gc_bit_mask;      // register 8: pixels a write may change
   uint8_t latches[4] = {};          // loaded by every read of EGA memory
   BusLog* bus_log = nullptr;        // attached bus log, or none
-
-  // Field by field: the padding before bus_log holds nothing of the hardware.
-  bool operator==(const VideoHardware&) const = default;
 };
 
 extern VideoHardware video;
