@@ -33,14 +33,28 @@ elif [ $# -gt 0 ]; then
   exit 2
 fi
 
+# The browser tests' drivers from npm (tests/web/package.json, pinned by its lock file):
+# axe-core, the accessibility check of the run's HTML report.
+install_test_drivers() {
+  [ "${1:-}" = "--test" ] || return 0
+  local web
+  web="$(cd "$(dirname "$0")/../tests/web" && pwd)"
+  [ -f "$web/node_modules/axe-core/axe.min.js" ] && return 0
+  npm ci --prefix "$web" --no-audit --no-fund --loglevel=error
+}
+if [ "${1:-}" = "--test" ] && ! command -v npm >/dev/null; then
+  packages+=(npm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -q
+  $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+install_test_drivers "${1:-}"

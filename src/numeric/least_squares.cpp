@@ -81,6 +81,8 @@ void print_coefficients(const double* c, int16_t n)
   }
 }
 
+LeastSquaresFit fit_result;
+
 void compute_fit(int16_t m, int16_t n, LeastSquaresFit& fit)
 {
   // The nodes, samples and coefficients have node_count and coefficient_count entries, V
@@ -132,6 +134,7 @@ int16_t fit_least_squares(int16_t m, int16_t n)
   cprintf(deviation_format, fit.deviation);
   wait_key();
   release_fit(fit);
+  fit_result = fit;
   return 0;
 }
 

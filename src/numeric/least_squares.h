@@ -22,6 +22,10 @@ struct LeastSquaresFit {
   double deviation = 0.0;  // residual_std_dev of the fitted coefficients
 };
 
+// The run's fit once fit_least_squares has printed it, its arrays released: what the run's
+// HTML report shows beside the printed text.
+extern LeastSquaresFit fit_result;
+
 // Builds the design matrix of the first m nodes for n coefficients, decomposes it and, on
 // success, solves into variant_state.coefficients with its diagnostics and deviation. Needs
 // n + 2 <= m <= node_count and n <= coefficient_count (anything else aborts). A shortage ends

@@ -1,5 +1,6 @@
 // The run's HTML document from a transcript and captured pages set up by hand: text with
-// HTML's special characters goes out as references, and a run without its pages makes none.
+// HTML's special characters goes out as references; a run without its reports or pages makes
+// none; the C heap failing at each of its uses ends the run with code 3 and one line, no file.
 #include "app/run_report.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/host/c_heap.h"
+#include "platform/host/settings.h"
 #include "platform/pc/transcript.h"
 #include "platform/picture/page_capture.h"
+#include "runtime/termination.h"
+#include "temp_root.h"
 
 namespace {
 
@@ -50,14 +56,78 @@ TEST(RunReportHtml, EscapesTheReportsText)
   tear_down_run();
 }
 
-TEST(RunReportHtml, NoDocumentWithoutThePages)
+// A report cut short in the transcript, a page that could not be captured or one never
+// captured: no document, and errno says which.
+TEST(RunReportHtml, NoDocumentFromAnIncompleteRun)
 {
+  const struct {
+    const char* what;
+    bool overflowed, capture_failed, with_pages;
+    int error;
+  } cases[] = {
+      {"transcript overflowed", true, false, true, EFBIG},
+      {"capture failed", false, true, true, ENOMEM},
+      {"no pages", false, false, false, ENODATA},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_up_run("fit\n", "table\n", c.with_pages);
+    transcript.overflowed = c.overflowed ? 1 : 0;
+    page_capture.error = c.capture_failed ? ENOMEM : 0;
+    size_t length = 0;
+    errno = 0;
+    EXPECT_EQ(run_report_html("2026-01-02", &length), nullptr);
+    EXPECT_EQ(errno, c.error);
+    page_capture.error = 0;
+    tear_down_run();
+  }
+}
+
+// Each use of the C heap failing on its own: the encoder's buffer at the first capture, a
+// captured page's copy, the growing document. The run ends as a lost output would, and the
+// child finds its folder empty before it ends (99 if not).
+TEST(RunReportMemory, EachFailurePointEndsWithCode3AndOneLineLeavingNoFile)
+{
+  // Each case in a process of its own from the start: the encoder's buffer not yet taken.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const CHeapUse use : {CHeapUse::page_picture, CHeapUse::page_copy, CHeapUse::report_document}) {
+    SCOPED_TRACE(static_cast<int>(use));
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/run.html";
+    EXPECT_EXIT(
+        {
+          set_up_run("fit\n", "table\n", false);
+          platform_settings.report_html = path.c_str();
+          c_heap_faults.failing = use;
+          capture_page(0, 1);
+          capture_page(0, 2);
+          write_run_report();
+          if (!entries(dir).empty())
+            std::exit(99);
+          terminate(0);
+        },
+        testing::ExitedWithCode(3),
+        std::string("^lsqlab: cannot write [^\n]*/run\\.html: ") + std::strerror(ENOMEM) + "\n$");
+    remove_tree(dir);
+  }
+}
+
+// The same run with no failure point writes its document: the failures above are the points'.
+TEST(RunReportMemory, WithoutAFailurePointTheDocumentIsWritten)
+{
+  const std::string dir = make_temp_dir();
+  const std::string path = dir + "/run.html";
   set_up_run("fit\n", "table\n", false);
-  size_t length = 0;
-  errno = 0;
-  EXPECT_EQ(run_report_html("2026-01-02", &length), nullptr);
-  EXPECT_EQ(errno, ENODATA);
+  const PlatformSettings saved = platform_settings;
+  platform_settings.report_html = path.c_str();
+  capture_page(0, 1);
+  capture_page(0, 2);
+  write_run_report();
+  platform_settings = saved;
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"run.html"});
+  EXPECT_EQ(page_capture.error, 0);
   tear_down_run();
+  remove_tree(dir);
 }
 
 }  // namespace

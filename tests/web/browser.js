@@ -179,6 +179,10 @@ async function launch() {
       const { data } = await command('Page.printToPDF', options);
       return Buffer.from(data, 'base64');
     },
+    // Styles the page for the medium named ('print', 'screen'), or for the browser's own with ''.
+    async emulateMedia(media) {
+      await command('Emulation.setEmulatedMedia', { media });
+    },
     // Lets the page's downloads go into dir without asking.
     async downloadInto(dir) {
       await send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir, eventsEnabled: true });

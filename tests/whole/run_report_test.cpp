@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -116,14 +118,23 @@ std::string last_line(const std::string& text)
 
 TEST(RunReport, HoldsBothReportsAndBothPagesInTheReportsForm)
 {
+  // The legends name the colours each picture shows: the print form's olive, red and
+  // magenta, the screen's yellow; on Hercules only lit and dark, and where dark shows.
   const struct {
     const char* adapter;
     const char* form;      // LSQLAB_PNG_FORM, null when unset
     const char* expected;  // the form of the page files the pictures must equal
-  } cases[] = {{"ega", nullptr, "print"},
-               {"ega", "raw", "raw"},
-               {"hercules", nullptr, "print"},
-               {"hercules", "display", "display"}};
+    const char* page1;     // words the legend of page 1 holds
+    const char* page2;
+  } cases[] = {
+      {"ega", nullptr, "print", "F — подобранная модель, оливковая линия; кольца — 11 исходных значений, пурпурные",
+       "G — интерполянт, красная линия; F — модель, оливковая линия; кольца — 11 исходных значений, пурпурные"},
+      {"ega", "raw", "raw", "F — подобранная модель, жёлтая линия; кольца — 11 исходных значений, пурпурные",
+       "G — интерполянт, красная линия; F — модель, жёлтая линия"},
+      {"hercules", nullptr, "print", "F — подобранная модель, светлая линия; кольца — 11 исходных значений, тёмные",
+       "G — интерполянт, тёмная линия; F — модель, светлая линия"},
+      {"hercules", "display", "display", "F — подобранная модель, светлая линия; кольца — 11 исходных значений, тёмные",
+       "G — интерполянт, тёмная линия; F — модель, светлая линия"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.adapter) + " " + (c.form ? c.form : "unset"));
     const TempDir dir;
@@ -158,19 +169,140 @@ TEST(RunReport, HoldsBothReportsAndBothPagesInTheReportsForm)
     const std::vector<std::string> alts = pieces(html, "alt=\"", "\"");
     const std::vector<std::string> captions = pieces(html, "<figcaption>", "</figcaption>");
     ASSERT_EQ(alts.size(), 2u);
-    ASSERT_EQ(captions.size(), 2u);
-    for (int page = 0; page < 2; ++page) {
-      EXPECT_EQ(alts[page].find("Plot page " + std::to_string(page + 1) + " of 2"), 0u) << alts[page];
-      EXPECT_NE(alts[page].find(COEFFICIENTS), std::string::npos) << alts[page];
-      EXPECT_NE(alts[page].find("x from 0 to 10"), std::string::npos) << alts[page];
-      EXPECT_EQ(captions[page].find(alts[page]), 0u) << captions[page];
-      // Printed, the caption says what the screen's colours became on paper.
-      const bool print = std::string(c.expected) == "print";
-      EXPECT_EQ(captions[page].find(" In the print colours") != std::string::npos, print) << captions[page];
+    EXPECT_EQ(captions, alts) << "the legend is the picture's text alternative";
+    const bool hercules = std::string(c.adapter) == "hercules";
+    EXPECT_EQ(alts[0].find(c.page1), 0u) << alts[0];
+    EXPECT_EQ(alts[1].find(c.page2), 0u) << alts[1];
+    if (hercules) {
+      EXPECT_NE(alts[0].find(" Тёмные кольца видны только там, где пересекают светлые линии."), std::string::npos);
+      EXPECT_NE(alts[1].find(" Тёмная линия и тёмные кольца видны только там"), std::string::npos);
     }
-    EXPECT_NE(html.find("<footer>\n<p>Made by lsqlab " LSQLAB_PROJECT_VERSION), std::string::npos);
+    for (const std::string& legend : alts) {
+      EXPECT_NE(legend.find(COEFFICIENTS), std::string::npos) << legend;
+      EXPECT_NE(legend.find("Оси: x от 0 до 10, y от "), std::string::npos) << legend;
+      EXPECT_EQ(legend.find("только там, где пересека") != std::string::npos, hercules) << legend;
+    }
+    EXPECT_NE(html.find("<footer>\n<p>Составлено программой lsqlab " LSQLAB_PROJECT_VERSION), std::string::npos);
     EXPECT_EQ(pieces(html, "<time datetime=\"", "\"").size(), 1u);
   }
+}
+
+// Every heading of the document, in order.
+std::vector<std::string> headings(const std::string& html)
+{
+  std::vector<std::string> found = pieces(html, "<h1>", "</h1>");
+  for (const std::string& h2 : pieces(html, "<h2", "</h2>"))
+    found.push_back(h2.substr(h2.find('>') + 1));
+  return found;
+}
+
+// The document's own words in the course's language, or in English when asked; the reports
+// stay Russian either way, and the fields are there to be filled in.
+TEST(RunReport, DocumentInTheCoursesLanguageWithFieldsToFillIn)
+{
+  const struct {
+    const char* setting;  // LSQLAB_REPORT_LANG, null when unset
+    const char* lang;
+    std::vector<std::string> headings;
+    std::vector<std::string> labels;  // the fields' labels
+  } cases[] = {
+      {nullptr,
+       "ru",
+       {"Лабораторная работа «Аппроксимация по методу наименьших квадратов»", "Задание", "Данные и отклонения",
+        "Отчёт 1. Аппроксимация по методу МНК", "Отчёт 2. Табулирование G(x) и F(x)",
+        "График 1. Подобранная модель F(x) и исходные значения", "График 2. Интерполянт G(x) и модель F(x)", "Выводы"},
+       {"Студент", "Группа", "Преподаватель", "Дата"}},
+      {"ru", "ru", {}, {}},
+      {"en",
+       "en",
+       {"Laboratory work \u201cLeast-squares approximation\u201d", "Task", "Data and deviations",
+        "Report 1. Least-squares fit", "Report 2. Tabulation of G(x) and F(x)",
+        "Plot 1. The fitted model F(x) and the samples", "Plot 2. The interpolant G(x) and the model F(x)",
+        "Conclusions"},
+       {"Student", "Group", "Teacher", "Date"}},
+  };
+  std::string russian;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "unset");
+    const TempDir dir;
+    RunOptions options = reporting(dir.path, dir.file("run.html"));
+    if (c.setting)
+      options.env.emplace_back("LSQLAB_REPORT_LANG", c.setting);
+    ASSERT_EQ(run_lsqlab(options).exit_code, 0);
+    const std::string html = read_file(dir.file("run.html"));
+    EXPECT_EQ(html5_errors(dir.file("run.html")), "");
+    if (c.headings.empty()) {
+      EXPECT_EQ(html, russian) << "ru is the default";
+      continue;
+    }
+    russian = html;
+    EXPECT_EQ(html.find(std::string("<!DOCTYPE html>\n<html lang=\"") + c.lang + "\">"), 0u);
+    EXPECT_EQ(headings(html), c.headings);
+    EXPECT_EQ(pieces(html, "<pre lang=\"ru\">", "</pre>").size(), 2u);
+    std::vector<std::string> labels;
+    for (const std::string& label : pieces(html, "<span class=\"label\" id=\"", "</span>"))
+      labels.push_back(label.substr(label.find('>') + 1));
+    EXPECT_EQ(labels, c.labels);
+    // Four fields and the conclusions, each editable and named by its label.
+    const std::vector<std::string> editable = pieces(html, "contenteditable=\"true\"", ">");
+    ASSERT_EQ(editable.size(), 5u);
+    for (const char* id : {"student", "group", "teacher", "date", "conclusions"})
+      EXPECT_NE(html.find(std::string("aria-labelledby=\"") + id + "-label\""), std::string::npos) << id;
+    const std::vector<std::string> dates = pieces(html, "aria-labelledby=\"date-label\"><time datetime=\"", "\"");
+    ASSERT_EQ(dates.size(), 1u) << "the date comes filled in";
+    EXPECT_EQ(dates[0].size(), 10u) << dates[0];
+  }
+}
+
+// The samples table and the deviation against numbers worked out here from the model's own
+// definition: the least-squares coefficients of 1 and atan(x + 1.5708) at the nodes 0 … 10
+// (normal equations), the model and the deviations at four decimals, their sum of squares
+// and s = sqrt(sum / (11 - 2 - 1)).
+TEST(RunReport, SamplesTableFromTheModelsDefinition)
+{
+  const double y[11] = {0.16, 0.224, 0.25, 0.266, 0.273, 0.282, 0.286, 0.288, 0.292, 0.296, 0.298};
+  double t[11], st = 0, stt = 0, sy = 0, sty = 0;
+  for (int i = 0; i < 11; ++i) {
+    t[i] = std::atan(i + 1.5708);
+    st += t[i];
+    stt += t[i] * t[i];
+    sy += y[i];
+    sty += t[i] * y[i];
+  }
+  const double c1 = (11 * sty - st * sy) / (11 * stt - st * st);
+  const double c0 = (sy - c1 * st) / 11;
+  std::vector<std::string> rows;
+  double sum = 0;
+  for (int i = 0; i < 11; ++i) {
+    const double f = c0 + c1 * t[i];
+    sum += (y[i] - f) * (y[i] - f);
+    char row[160];
+    std::snprintf(row, sizeof row, "<td>%d</td><td>%.1f</td><td>%.4f</td><td>%.4f</td><td>%.4f</td>", i, double(i),
+                  y[i], f, y[i] - f);
+    rows.push_back(row);
+  }
+  char sums[200];
+  std::snprintf(sums, sizeof sums, "= %.4e</p>", sum);
+  char deviation[200];
+  std::snprintf(deviation, sizeof deviation, " / (m − n − 1)) = √(%.4e / 8) = %.4f</p>", sum, std::sqrt(sum / 8));
+  // The numbers the lab's own statement gives, to be sure the above is the right model.
+  EXPECT_EQ(rows[0].substr(rows[0].rfind("0.1646")), "0.1646</td><td>-0.0046</td>");
+  EXPECT_EQ(std::string(sums), "= 7.6723e-05</p>");
+
+  const TempDir dir;
+  ASSERT_EQ(run_lsqlab(reporting(dir.path, dir.file("run.html"))).exit_code, 0);
+  const std::string html = read_file(dir.file("run.html"));
+  EXPECT_EQ(pieces(html, "<tr>", "</tr>"), [&] {
+    std::vector<std::string> all = {
+        "<th scope=\"col\">i</th><th scope=\"col\">x<sub>i</sub></th><th scope=\"col\">y<sub>i</sub></th>"
+        "<th scope=\"col\">F(x<sub>i</sub>)</th><th scope=\"col\">y<sub>i</sub> − F(x<sub>i</sub>)</th>"};
+    all.insert(all.end(), rows.begin(), rows.end());
+    return all;
+  }());
+  EXPECT_NE(html.find(std::string("Сумма квадратов отклонений: Σ (y<sub>i</sub> − F(x<sub>i</sub>))² ") + sums),
+            std::string::npos);
+  EXPECT_NE(html.find(std::string("(m = 11, n = 2): s = √(Σ (y<sub>i</sub> − F(x<sub>i</sub>))²") + deviation),
+            std::string::npos);
 }
 
 // A link at the name is replaced and never followed; a directory there is refused before the

@@ -49,6 +49,8 @@ constexpr char usage_text[] =
     "  LSQLAB_REPORT_HTML   a file path (default: none): at the normal end, the run\n"
     "                       in one HTML file, both reports and both pages (in print\n"
     "                       form unless LSQLAB_PNG_FORM names another)\n"
+    "  LSQLAB_REPORT_LANG   ru (default) or en: the language of the HTML report's\n"
+    "                       headings and fields; the reports in it stay Russian\n"
     "  LSQLAB_HEAP_LIMIT    a byte count (default: no limit): the far heap holds at\n"
     "                       most this many bytes at once\n"
     "  LSQLAB_HEAP_FAIL_AT  a request number N from 1 (default: none): the N-th\n"

@@ -100,6 +100,9 @@ void read_choices()
   static constexpr Scaling scalings[] = {Scaling::sharp, Scaling::nearest};
   if (const int scaling = read_choice("LSQLAB_SCALING", {"sharp", "nearest"}, "sharp or nearest"); scaling >= 0)
     platform_settings.scaling = scalings[scaling];
+  // The language of the HTML report's own words; the reports inside it stay Russian.
+  if (const int language = read_choice("LSQLAB_REPORT_LANG", {"ru", "en"}, "ru or en"); language >= 0)
+    platform_settings.report_english = static_cast<int16_t>(language);
 }
 
 // The report's path: a file to be, or one to replace; a directory there can never take it.

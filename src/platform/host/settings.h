@@ -24,6 +24,7 @@ struct PlatformSettings {
   PageForm png_form = PageForm::display;      // LSQLAB_PNG_FORM: display (default), raw or print
   int16_t png_form_named = 0;                 // 1 when LSQLAB_PNG_FORM is set at all
   const char* report_html = nullptr;          // LSQLAB_REPORT_HTML: the run's HTML report, null for none
+  int16_t report_english = 0;                 // LSQLAB_REPORT_LANG: 0 ru (default), 1 en around the reports
   Scaling scaling = Scaling::sharp;           // LSQLAB_SCALING: sharp (default) or nearest
   int16_t heap_limited = 0;                   // 1 when LSQLAB_HEAP_LIMIT is set
   uint32_t heap_limit = 0;                    // LSQLAB_HEAP_LIMIT: bytes in use at most

@@ -1,6 +1,7 @@
 // Presented pages kept as PNG bytes for the run's report.
 #include "platform/picture/page_capture.h"
 
+#include "platform/host/c_heap.h"
 #include "platform/host/settings.h"
 
 #include <cerrno>
@@ -29,7 +30,7 @@ void capture_page(int16_t hercules, uint32_t page_number)
   size_t length = 0;
   c.form = report_page_form();
   const uint8_t* png = encode_page_png(hercules, c.form, &length);
-  auto* copy = png ? static_cast<uint8_t*>(std::malloc(length)) : nullptr;
+  auto* copy = png ? static_cast<uint8_t*>(c_heap_alloc(CHeapUse::page_copy, length)) : nullptr;
   if (!copy) {
     if (!c.error)
       c.error = ENOMEM;

@@ -3,6 +3,7 @@
 #include "platform/picture/page_png.h"
 
 #include "platform/picture/png_encoder.h"
+#include "platform/host/c_heap.h"
 #include "platform/host/safe_file.h"
 #include "platform/host/settings.h"
 
@@ -11,7 +12,6 @@
 #include <array>
 #include <cerrno>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -20,6 +20,10 @@ namespace {
 // EGA 640 × 350 → 48:35, Hercules 720 × 348 → 45:29.
 constexpr uint32_t EGA_ASPECT_X = 48, EGA_ASPECT_Y = 35;
 constexpr uint32_t HERC_ASPECT_X = 45, HERC_ASPECT_Y = 29;
+// The print form at 300 dpi (11811 pixels per metre), so a word processor places the EGA
+// page's 1920 pixels at about 16 cm.
+constexpr uint32_t PRINT_PIXELS_PER_METRE = 11811;
+constexpr uint32_t PNG_UNIT_METRE = 1;
 // Display-form blocks: the whole-pixel ratio nearest each adapter's pixel on a 4:3 screen.
 constexpr uint32_t EGA_BLOCK_X = 3, EGA_BLOCK_Y = 4;
 constexpr uint32_t HERC_BLOCK_X = 2, HERC_BLOCK_Y = 3;
@@ -78,7 +82,7 @@ uint8_t* picture_buffer()
         const size_t size = png_encoded_size_max(picture);
         largest = size > largest ? size : largest;
       }
-    page_png.out = static_cast<uint8_t*>(std::malloc(largest));
+    page_png.out = static_cast<uint8_t*>(c_heap_alloc(CHeapUse::page_picture, largest));
   }
   return page_png.out;
 }
@@ -117,8 +121,11 @@ PngRowSource page_png_rows(int16_t hercules) { return hercules ? herc_png_row : 
 PngPicture page_form_picture(int16_t hercules, PageForm form)
 {
   PngPicture picture = page_png_picture(hercules, form == PageForm::raw ? 0 : 1);
-  if (form == PageForm::print)
+  if (form == PageForm::print) {
     picture.palette_rgb = hercules ? herc_print_palette_rgb : ega_print_palette_rgb;
+    picture.phys_x = picture.phys_y = PRINT_PIXELS_PER_METRE;
+    picture.phys_unit = PNG_UNIT_METRE;
+  }
   return picture;
 }
 

@@ -20,7 +20,7 @@ PngPicture page_png_picture(int16_t hercules, int16_t display_form);
 // into the scratch row, Hercules at depth 1 where they lie in its banks.
 PngRowSource page_png_rows(int16_t hercules);
 
-// The encoder's picture of page 0 in form: its shape and palette.
+// The encoder's picture of page 0 in form: its shape and palette; the print form at 300 dpi.
 PngPicture page_form_picture(int16_t hercules, PageForm form);
 
 // Encodes page 0 in form into a buffer shared by every picture and returns it, its length in

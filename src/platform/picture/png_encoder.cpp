@@ -302,7 +302,7 @@ uint8_t* put_header_chunks(const PngPicture& picture, uint8_t* p)
   }
   p = close_chunk(p, "PLTE", 3 * picture.colours);
   data = put_u32(put_u32(p + 8, picture.phys_x), picture.phys_y);
-  *data = 0;  // unit unknown: the numbers give the aspect only
+  *data = static_cast<uint8_t>(picture.phys_unit);
   return close_chunk(p, "pHYs", 9);
 }
 

@@ -21,8 +21,9 @@ struct PngPicture {
   uint32_t scale_y = 1;                   // block height, 1 … PNG_SCALE_MAX
   const uint32_t* palette_rgb = nullptr;  // 0xRRGGBB by colour number
   uint32_t colours = 0;                   // palette entries, 1 … 2^depth
-  uint32_t phys_x = 1;                    // pHYs pixels per unit along x (unit unknown)
+  uint32_t phys_x = 1;                    // pHYs pixels per unit along x
   uint32_t phys_y = 1;                    // and along y
+  uint32_t phys_unit = 0;                 // 0 unknown (the numbers give the aspect only), 1 the metre
 };
 
 // Gives source row y (0 … height−1) packed at the picture's depth: either a pointer to

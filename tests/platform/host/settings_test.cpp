@@ -28,6 +28,8 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
       {"LSQLAB_PNG_FORM", "Raw", "display, raw or print"},
       {"LSQLAB_PNG_FORM", "Print", "display, raw or print"},
       {"LSQLAB_SCALING", "linear", "sharp or nearest"},
+      {"LSQLAB_REPORT_LANG", "de", "ru or en"},
+      {"LSQLAB_REPORT_LANG", "RU", "ru or en"},
       {"LSQLAB_REPORT_HTML", "/tmp", "a path of a file"},
       {"LSQLAB_REPORT_HTML", "not-yet-made/", "a path of a file"},
       {"LSQLAB_HEAP_LIMIT", "12k", "byte count"},
@@ -45,6 +47,7 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
       {"LSQLAB_REPORT_HTML", "", "a path of a file"},
       {"LSQLAB_PNG_FORM", "", "display, raw or print"},
       {"LSQLAB_SCALING", "", "sharp or nearest"},
+      {"LSQLAB_REPORT_LANG", "", "ru or en"},
       {"LSQLAB_HEAP_LIMIT", "", "byte count"},
       {"LSQLAB_HEAP_FAIL_AT", "", "request number"},
   };

@@ -1,5 +1,5 @@
-// The page's pictures: real plot pages written in both forms on both adapters decode to the
-// display memory block by block, in the adapter's palette with the form's size and aspect;
+// The page's pictures: real plot pages written in each form on both adapters decode to the
+// display memory block by block, in the form's palette with its size, aspect or resolution;
 // a page written where an earlier picture of the same name lies ends up under the name with
 // the usual permissions and nothing else left; screenshots take the next free number and
 // never touch what lies at a taken one.
@@ -61,37 +61,40 @@ class PagePngForms : public ChartTest {
   }
 };
 
-TEST_F(PagePngForms, BothAdaptersInBothFormsDecodeToThePage)
+TEST_F(PagePngForms, BothAdaptersInEachFormDecodeToThePage)
 {
+  // The raw form gives the 4:3 screen's pixel aspect, the display form square pixels, the
+  // print form 300 dpi: 300 / 0.0254 = 11811 pixels per metre (unit 1).
   struct Form {
     bool hercules;
-    int16_t display;
+    PageForm form;
     int width, height;
-    uint32_t phys_x, phys_y;
+    uint32_t phys_x, phys_y, phys_unit;
   };
-  const Form forms[] = {{false, 0, 640, 350, 48, 35},
-                        {false, 1, 1920, 1400, 1, 1},
-                        {true, 0, 720, 348, 45, 29},
-                        {true, 1, 1440, 1044, 1, 1}};
+  const Form forms[] = {
+      {false, PageForm::raw, 640, 350, 48, 35, 0},           {false, PageForm::display, 1920, 1400, 1, 1, 0},
+      {false, PageForm::print, 1920, 1400, 11811, 11811, 1}, {true, PageForm::raw, 720, 348, 45, 29, 0},
+      {true, PageForm::display, 1440, 1044, 1, 1, 0},        {true, PageForm::print, 1440, 1044, 11811, 11811, 1}};
   const std::string dir = make_temp_dir();
   const PageForm form_before = platform_settings.png_form;
   for (const Form& form : forms) {
-    SCOPED_TRACE(std::string(form.hercules ? "hercules" : "ega") + (form.display ? " display" : " raw"));
+    SCOPED_TRACE(std::string(form.hercules ? "hercules " : "ega ") + std::to_string(static_cast<int>(form.form)));
     const Screen page = drawn_page(form.hercules);
-    platform_settings.png_form = form.display ? PageForm::display : PageForm::raw;
+    platform_settings.png_form = form.form;
     ASSERT_EQ(write_page_png(dir.c_str(), "page.png", form.hercules), 0);
     const PngImage image = read_png(dir + "/page.png");
     ASSERT_TRUE(image.ok) << image.error;
     ASSERT_TRUE(image.has_palette);
     ASSERT_EQ(image.width, form.width);
     ASSERT_EQ(image.height, form.height);
-    const std::vector<uint32_t> palette =
-        form.hercules ? std::vector<uint32_t>(std::begin(herc_palette_rgb), std::end(herc_palette_rgb))
-                      : std::vector<uint32_t>(std::begin(ega_palette_rgb), std::end(ega_palette_rgb));
-    EXPECT_EQ(image.palette, palette);
+    const bool print = form.form == PageForm::print;
+    const uint32_t* palette_rgb = form.hercules ? (print ? herc_print_palette_rgb : herc_palette_rgb)
+                                                : (print ? ega_print_palette_rgb : ega_palette_rgb);
+    EXPECT_EQ(image.palette, std::vector<uint32_t>(palette_rgb, palette_rgb + (form.hercules ? 2 : 16)));
     EXPECT_TRUE(image.has_phys);
     EXPECT_EQ(image.phys_x, form.phys_x);
     EXPECT_EQ(image.phys_y, form.phys_y);
+    EXPECT_EQ(image.phys_unit, form.phys_unit);
     const int block_x = form.width / page.width;
     const int block_y = form.height / page.height;
     int wrong = 0;
