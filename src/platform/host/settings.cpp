@@ -3,10 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 PlatformSettings platform_settings;
 
@@ -67,7 +67,8 @@ bool parse_decimal_u32(const char* text, uint32_t* out)
 
 // A setting that names one of a few words: the index of the word it names, or -1 when it is
 // unset (the default stays). Any other value ends the run; accepted lists the words.
-int read_choice(const char* name, std::initializer_list<const char*> words, const char* accepted)
+template <std::size_t N>
+int read_choice(const char* name, const char* const (&words)[N], const char* accepted)
 {
   const char* value = setting_value(name, accepted);
   if (!value)

@@ -323,5 +323,5 @@ KeyWait wait_for_key()
 int16_t getch()
 {
   const KeyWait wait = wait_for_key();
-  return wait.page_lost ? KEY_ENTER : wait.key;
+  return wait.page_lost ? int16_t{KEY_ENTER} : wait.key;
 }
