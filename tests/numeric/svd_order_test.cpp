@@ -256,9 +256,16 @@ bool transcribed_svd(const double* a, double* w, int u_flag, double* u, int v_fl
   return true;
 }
 
+// Bit for bit, except that a NaN matches any NaN: which one an operation on NaNs gives (its
+// sign and payload) depends on the order of the operands in the machine's instructions.
 bool same_bits(const std::vector<double>& x, const std::vector<double>& y)
 {
-  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0;
+  if (x.size() != y.size())
+    return false;
+  for (size_t k = 0; k < x.size(); ++k)
+    if (std::memcmp(&x[k], &y[k], sizeof(double)) != 0 && !(std::isnan(x[k]) && std::isnan(y[k])))
+      return false;
+  return true;
 }
 
 void expect_identical(int m, int n, const std::vector<double>& a, int16_t u_flag, int16_t v_flag)
