@@ -23,9 +23,10 @@ mapfile -t files < <(python3 -c 'import json, sys; print("\n".join(sorted({c["fi
 
 status=0
 echo "== clang-tidy: ${#files[@]} files"
-# The build's compiler is g++: warning options clang does not know are not findings.
+# The build's compiler is g++: warning options clang does not know are not findings. The
+# count of warnings in system headers, which the checks never show, is left out.
 printf '%s\0' "${files[@]}" | xargs -0 -n 1 -P "$(nproc)" clang-tidy --quiet -p "$dir/src-only" \
-  --extra-arg=-Wno-unknown-warning-option 2>/dev/null || status=1
+  --extra-arg=-Wno-unknown-warning-option 2> >(grep -v -E '^[0-9]+ warnings? generated\.$' >&2) || status=1
 echo "== cppcheck"
 cppcheck --project="$dir/src-only/compile_commands.json" --enable=warning,performance,portability \
   --inline-suppr --error-exitcode=1 --quiet -j "$(nproc)" || status=1
