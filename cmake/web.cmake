@@ -21,22 +21,21 @@ target_link_options(lsqlab PRIVATE
   -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=1
   --js-library ${LSQLAB_WEB_LIBRARY} --pre-js ${LSQLAB_WEB_PRE})
 
-# The icons, made at build time from plot page 1 as the program draws it: the same program
-# built for node with imports that go on at every wait and write the icons at page 1.
+# The icons, drawn at build time by the program's own icon picture and PNG encoder as the
+# desktop icons are: the icon maker built for node, writing into the site's folder.
 set(WEB_ICONS_LIBRARY ${PROJECT_SOURCE_DIR}/tools/web_icons.js)
 set(WEB_ICONS ${SITE_DIR}/icon-192.png ${SITE_DIR}/icon-512.png ${SITE_DIR}/icon-maskable-512.png
     ${SITE_DIR}/favicon.png)
-add_executable(web_icons src/main.cpp)
+add_executable(web_icons tools/make_icon.cpp)
 target_link_libraries(web_icons PRIVATE lsqlab_core)
 set_target_properties(web_icons PROPERTIES SUFFIX .js LINK_DEPENDS ${WEB_ICONS_LIBRARY})
-target_link_options(web_icons PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+target_link_options(web_icons PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
                     -sWASM_ASYNC_COMPILATION=0 --js-library ${WEB_ICONS_LIBRARY})
 add_custom_command(
   OUTPUT ${WEB_ICONS}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE_DIR}
-  COMMAND ${CMAKE_COMMAND} -E env WEB_ICONS_DIR=${SITE_DIR} node $<TARGET_FILE:web_icons>
+  COMMAND node $<TARGET_FILE:web_icons> --web ${SITE_DIR}
   DEPENDS web_icons
-  COMMENT "Making the site's icons from plot page 1")
+  COMMENT "Drawing the site's icons")
 
 # The page's files beside the module, then the service worker with the list of them all and
 # a cache named by their content.

@@ -34,14 +34,18 @@ elif [ $# -gt 0 ]; then
 fi
 
 # The browser tests' drivers from npm (tests/web/package.json, pinned by its lock file):
-# axe-core, the accessibility check of the run's HTML report.
+# axe-core, the accessibility check of the page and of the run's HTML report, and Lighthouse
+# (bench/lighthouse.sh). A registry slow or out of reach does not stop the tests: the browser
+# tests say which driver is missing.
 install_test_drivers() {
   [ "${1:-}" = "--test" ] || return 0
   local web
   web="$(cd "$(dirname "$0")/../tests/web" && pwd)"
-  [ -f "$web/node_modules/axe-core/axe.min.js" ] && return 0
-  npm ci --prefix "$web" --no-audit --no-fund --loglevel=error
+  [ -f "$web/node_modules/axe-core/axe.min.js" ] && [ -x "$web/node_modules/.bin/lighthouse" ] && return 0
+  timeout 600 npm ci --prefix "$web" --no-audit --no-fund --loglevel=error ||
+    echo "install-deps: npm could not install the browser tests' drivers (tests/web/package.json)" >&2
 }
+# A node that brings its own npm conflicts with Debian's package of it.
 if [ "${1:-}" = "--test" ] && ! command -v npm >/dev/null; then
   packages+=(npm)
 fi

@@ -1,6 +1,7 @@
-// The page around the lsqlab module: settings from the address, the console pane, the
-// canvas, the keys, taps and buttons of the key waits, the saved files and the end of the
-// run. Provides Module.page, which the module's imports call (web_library.js, web_pre.js).
+// The page around the lsqlab module: settings from the address, the page's language, the
+// console pane, the canvas, the keys, taps and buttons of the key waits, the saved files and
+// the end of the run. Provides Module.page, which the module's imports call (web_library.js,
+// web_pre.js). Its words are words.js's.
 'use strict';
 (function () {
   const EXTENDED = 0x200000;  // the module's mark for a PC extended code (web_io.cpp)
@@ -17,21 +18,23 @@
   const altCodes = {};
   [['QWERTYUIOP', 16], ['ASDFGHJKL', 30], ['ZXCVBNM', 44]].forEach(([row, first]) =>
     [...row].forEach((letter, i) => { altCodes[letter] = first + i; }));
-  const exitWords = {
-    0: 'The run ended normally (exit code 0).',
-    1: 'Graphics could not start or was lost (exit code 1).',
-    2: 'A setting in the address is not valid; nothing was run (exit code 2).',
-    3: 'An output could not be written (exit code 3).',
-    7: 'The decomposition failed (exit code 7).',
-  };
-  const STOPPED = 'The run was stopped by Ctrl-C or Stop at a key wait (exit code 5).';
-  const SHORTAGE = 'The run ended for a memory shortage; its report sorry.inf can be downloaded (exit code 5).';
-
   const $ = (id) => document.getElementById(id);
   // A setting given twice in the address: the last one counts, in the run and in the menu.
   const query = new URLSearchParams(location.search);
   const settings = {};
-  query.forEach((value, name) => { settings['LSQLAB_' + name.toUpperCase()] = value; });
+  query.forEach((value, name) => { if (name !== 'lang') settings['LSQLAB_' + name.toUpperCase()] = value; });
+
+  // The page's language: the address's, else Russian where the browser prefers it.
+  const LANGUAGES = ['en', 'ru'];
+  const asked = query.getAll('lang').pop();
+  let language = LANGUAGES.includes(asked) ? asked : /^ru\b/i.test((navigator.languages || [])[0] || '') ? 'ru' : 'en';
+
+  // A word of the page in its language, with {name} filled from values.
+  const word = (name, values = {}) =>
+    WORDS.page[name][language].replace(/\{(\w+)\}/g, (all, key) => (key in values ? values[key] : all));
+  // A word of the program, which the module gives in English.
+  const programWord = (text) => (language === 'en' ? text : WORDS.program[text] || text);
+  const capital = (text) => text && text[0].toUpperCase() + text.slice(1);
 
   const decoder = new TextDecoder();
   let pending = [];        // output bytes not yet in the pane
@@ -43,6 +46,11 @@
   let pageShown = 0;       // the plot page on the canvas, 0 for none
   let summary = '';        // its words
   let picture = null;      // the PNG of the page shown in display form, from the module's encoder
+  const pictures = [];     // those of plot pages 1 and 2 once shown, for the end of the run
+  let exitWords = {};      // the module's words for each exit code
+  let state = { status: 'starting' };  // what the status line says, in words of any language
+  let ending = null;       // the end of the run, for the result line
+  let columns = { first: 0, count: 80 };  // the columns of the screen in the pane that are in use
 
   function takePending() {
     const text = decoder.decode(Uint8Array.from(pending), { stream: true });
@@ -50,9 +58,26 @@
     return text;
   }
 
+  // The columns of the screen's text from the first to the last that are not blank in any row.
+  function columnsInUse(text) {
+    let first = Infinity;
+    let last = 0;
+    for (const line of text.split('\n')) {
+      const start = line.search(/\S/);
+      if (start < 0) continue;
+      first = Math.min(first, start);
+      last = Math.max(last, line.trimEnd().length);
+    }
+    return last ? { first, count: last - first } : { first: 0, count: 80 };
+  }
+
+  // The new output into the pane, its font fitted to the screen's columns in use before it shows.
   function flush() {
     if (!pending.length) return;
-    $('console').append(takePending());
+    const text = $('columns').textContent + takePending();
+    columns = columnsInUse(text);
+    fit();
+    $('columns').textContent = text;
     $('console').scrollTop = $('console').scrollHeight;
     if (!document.body.dataset.firstOutputMs)
       document.body.dataset.firstOutputMs = performance.now().toFixed(1);
@@ -63,12 +88,62 @@
     $('stop').disabled = !waiting;
   }
 
+  function showStatus() {
+    if (state.status === 'waiting') {
+      $('status').textContent = word('waiting', {
+        screen: capital(state.words ? programWord(state.words) : word('theProgram')), what: programWord(state.what),
+      });
+    } else {
+      $('status').textContent = word(state.status);
+    }
+  }
+
+  function showResult() {
+    if (!ending) return;
+    const { code, report, problem } = ending;
+    let words = code in exitWords ? word('exit', { words: programWord(exitWords[code]), code }) : word('exitOther', { code });
+    if (code === 5 && report) words = word('shortage');
+    else if (code === 5 && lastKey === CTRL_C) words = word('stopped');
+    if (code === null) words = '';
+    $('result').textContent = [words, problem].filter(Boolean).join(' ');
+  }
+
+  // Every word on the page in its language; the address keeps the choice.
+  function showWords() {
+    document.documentElement.lang = language;
+    document.title = word('title');
+    document.querySelectorAll('[data-word]').forEach((element) => {
+      element.textContent = word(element.dataset.word, { page: element.dataset.page });
+    });
+    document.querySelectorAll('[data-word-label]').forEach((element) => {
+      element.setAttribute('aria-label', word(element.dataset.wordLabel));
+    });
+    $('language').value = language;
+    $('save').title = pageShown && picture ? word('savePictureTitle', { page: pageShown }) : '';
+    if (!pageShown) describeScreen(word('plotPage'), language);
+    showStatus();
+    showResult();
+  }
+
+  function describeScreen(label, lang) {
+    $('screen').setAttribute('aria-label', label);
+    $('screen').lang = lang;
+  }
+
+  function chooseLanguage(chosen) {
+    language = chosen;
+    query.set('lang', chosen);
+    history.replaceState(null, '', '?' + query.toString());
+    showWords();
+  }
+
   function deliver(code) {
     const resume = wakeUp;
     wakeUp = null;
     lastKey = code;
     setWaiting(false);
-    $('status').textContent = 'Running…';
+    state = { status: 'running' };
+    showStatus();
     resume(code);
   }
 
@@ -127,6 +202,12 @@
     $('terminal').focus({ preventScroll: true });
   }
 
+  // A download link of the controls made visible for blob.
+  function offer(id, blob) {
+    $(id).href = URL.createObjectURL(blob);
+    $(id).hidden = false;
+  }
+
   // The screen at the largest whole multiple of device pixels that fits its box, nearest,
   // which the browser then scales smoothly to the box: exact where the box is a multiple.
   function drawScreen() {
@@ -148,10 +229,29 @@
 
   // The layout of style.css for a phone held sideways: the controls beside the screen.
   const SIDEWAYS_PHONE = '(orientation: landscape) and (max-height: 540px)';
+  const ROWS = 25;
+  const LINE = 1.2;            // the pane's line height, in its font size
+  const NARROWEST = 40;        // columns: the pane's box is high enough for this many across
+  const LARGEST_FONT_PX = 28;
 
-  // The pane's font size from the width it has (measured in its own font), so that all 80
-  // columns show; the canvas 4:3 across the width, or the height where that is shorter. The
-  // height is what is left below the header when that is most of the view, else the view's.
+  // The width of a column per pixel of font size, measured beside the pane in its font: the
+  // pane has no width while a plot page is up.
+  function columnWidth() {
+    const probe = document.createElement('span');
+    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre;font-size:100px';
+    probe.style.fontFamily = getComputedStyle($('console')).fontFamily;
+    probe.textContent = '0'.repeat(80);
+    document.body.append(probe);
+    const perPixel = probe.getBoundingClientRect().width / 100 / 80;
+    probe.remove();
+    return perPixel;
+  }
+
+  // The boxes of the pane and the canvas from the space they have, the same for every screen,
+  // so that nothing moves when the output comes: the canvas 4:3 across the width, or the height
+  // where that is shorter (what is left below the header when that is most of the view, else
+  // the view's); the pane as wide and as high as 25 rows at most. The pane's font then fits the
+  // screen's columns in use to its width and its 25 rows to its height.
   function fit() {
     const pane = $('console');
     const main = $('terminal');
@@ -161,16 +261,12 @@
     const free = innerHeight - main.getBoundingClientRect().top - scrollY - below;
     const height = free >= innerHeight * 0.6 ? free : innerHeight;
 
-    // Measured beside the pane, not in it: the pane has no width while a plot page is up.
-    const probe = document.createElement('span');
-    probe.style.cssText = 'position:absolute;visibility:hidden;white-space:pre;font-size:100px';
-    probe.style.fontFamily = getComputedStyle(pane).fontFamily;
-    probe.textContent = '0'.repeat(80);
-    document.body.append(probe);
-    const perPixel = probe.getBoundingClientRect().width / 100;
-    probe.remove();
-    const size = Math.min(width / perPixel, height / (25 * 1.2));
+    const perPixel = columnWidth();
+    const boxHeight = Math.floor(Math.min(height, ROWS * LINE * Math.min(width / (NARROWEST * perPixel), LARGEST_FONT_PX)));
+    pane.style.height = boxHeight + 'px';
+    const size = Math.min(width / (columns.count * perPixel), boxHeight / (ROWS * LINE), LARGEST_FONT_PX);
     pane.style.fontSize = Math.floor(size * 0.99 * 100) / 100 + 'px';
+    $('columns').style.marginLeft = -columns.first + 'ch';
 
     const ratio = devicePixelRatio || 1;
     const deviceWidth = Math.floor(Math.min(width, height * 4 / 3) * ratio);
@@ -180,20 +276,38 @@
     if (document.body.classList.contains('graphics')) drawScreen();
   }
 
-  function announce(words) {
-    const text = document.body.classList.contains('graphics') ? summary : $('console').textContent;
-    $('announce').textContent = words + '. ' + text;
+  // The new screen in one sentence: which, and what it shows.
+  function announce(screen, words) {
+    const shown = capital(words ? programWord(words) : word('theProgram'));
+    const text = $('columns').textContent;
+    let sentence = shown + '.';
+    const coefficients = /^C:\s+(\S+)\s+(\S+)/m.exec(text);
+    const deviation = /отклонение:\s+(\S+)/.exec(text);
+    const xs = [...text.matchAll(/^ +(-?\d+\.\d+) +-?\d+\.\d+ +-?\d+\.\d+$/gm)].map((m) => m[1]);
+    if (screen === 1 && coefficients && deviation)
+      sentence = word('fitReport', { screen: shown, c0: coefficients[1], c1: coefficients[2], deviation: deviation[1] });
+    else if (screen === 2 && xs.length)
+      sentence = word('tabulation', { screen: shown, from: xs[0], to: xs[xs.length - 1] });
+    const region = $('announce');
+    region.textContent = '';
+    const part = document.createElement('span');
+    part.lang = language;
+    part.textContent = sentence;
+    region.append(part);
+    // A plot page in the module's words, which name the page themselves (in English).
+    if (document.body.classList.contains('graphics') && summary) {
+      const described = document.createElement('span');
+      described.lang = 'en';
+      described.textContent = summary;
+      if (language === 'en') region.textContent = '';
+      else region.append(' ');
+      region.append(described);
+    }
   }
 
-  // The run's report as one HTML file, made by the module at the normal end: offered as a
-  // download beside the plain text.
+  // The run's report as one HTML file, made by the module at the normal end.
   function offerHtmlReport(bytes) {
-    const link = document.createElement('a');
-    link.id = 'report-html';
-    link.download = 'lsqlab-report.html';
-    link.href = URL.createObjectURL(new Blob([bytes], { type: 'text/html' }));
-    link.textContent = 'Save report (HTML)';
-    $('report').after(link);
+    offer('report-html', new Blob([bytes], { type: 'text/html' }));
   }
 
   function rerun(adapter) {
@@ -206,15 +320,22 @@
       settings: settings,
       write: (byte) => { pending.push(byte); reportBytes.push(byte); },
       writeError: (byte) => { pending.push(byte); },
-      clear: () => { takePending(); $('console').textContent = ''; },
+      clear: () => {
+        takePending();
+        $('columns').textContent = '';
+      },
+      exitWords: (lines) => {
+        exitWords = {};
+        for (const [, code, words] of lines.matchAll(/^ +(\d+) +(.+)$/gm)) exitWords[code] = words;
+      },
       waitKey: (words, what, resume) => {
         flush();
-        document.body.dataset.waits = Number(document.body.dataset.waits || 0) + 1;
-        if (Number(document.body.dataset.waits) >= 2) $('save-report').disabled = false;
-        const screen = words ? words[0].toUpperCase() + words.slice(1) : 'The program';
-        $('status').textContent = `${screen}: waiting for ${what}. ` +
-          'A tap or Continue goes on; Stop or Ctrl-C ends the run.';
-        announce(words);
+        const screen = Number(document.body.dataset.waits || 0) + 1;
+        document.body.dataset.waits = screen;
+        if (screen >= 2) $('save-report').disabled = false;
+        state = { status: 'waiting', words, what };
+        showStatus();
+        announce(screen, words);
         wakeUp = resume;
         setWaiting(true);
         if (keys.length) queueMicrotask(() => deliver(keys.shift()));
@@ -234,10 +355,12 @@
         }
         pageShown = pageNumber;
         summary = words;
-        $('screen').setAttribute('aria-label', words || 'Plot page being drawn');
+        if (words) describeScreen(words, 'en');  // the module's words
+        else describeScreen(word('plotPage'), language);
         picture = png ? new Blob([png], { type: 'image/png' }) : null;
+        if (pageNumber) pictures[pageNumber] = picture;
         $('save').disabled = !picture;
-        $('save').title = picture ? `Saves plot page ${pageNumber} as lsqlab-page${pageNumber}.png` : '';
+        $('save').title = picture ? word('savePictureTitle', { page: pageNumber }) : '';
       },
       closePage: () => {
         document.body.classList.remove('graphics');
@@ -253,41 +376,40 @@
         running = false;
         wakeUp = null;
         setWaiting(false);
-        $('status').textContent = 'The run has ended.';
-        let words = exitWords[code] || 'The run ended with exit code ' + code + '.';
-        if (code === 5) words = report ? SHORTAGE : lastKey === CTRL_C ? STOPPED : 'The run ended with exit code 5.';
-        if (code === null) words = '';
-        $('result').textContent = [words, problem].filter(Boolean).join(' ');
-        if (report) {
-          $('report').href = URL.createObjectURL(new Blob([report], { type: 'text/plain' }));
-          $('report').hidden = false;
-        }
+        state = { status: 'ended' };
+        showStatus();
+        ending = { code, report, problem };
+        showResult();
+        if (report) offer('report', new Blob([report], { type: 'text/plain' }));
+        // Both plot pages stay at hand, as the native program leaves both files.
+        [1, 2].forEach((n) => { if (pictures[n]) offer(`save-page${n}`, pictures[n]); });
         document.body.dataset.exitCode = code === null ? 'none' : code;
       },
     },
   };
 
-  document.addEventListener('DOMContentLoaded', () => {
-    $('adapter').value = query.getAll('adapter').pop() === 'hercules' ? 'hercules' : 'ega';
-    $('adapter').addEventListener('change', (event) => rerun(event.target.value));
-    $('again').addEventListener('click', () => rerun(null));
-    $('save').addEventListener('click', savePicture);
-    $('save-report').addEventListener('click', saveReport);
-    // Typing goes on working after a button, without scrolling the buttons away.
-    $('continue').addEventListener('click', () => { press(ENTER); $('terminal').focus({ preventScroll: true }); });
-    $('stop').addEventListener('click', () => { press(CTRL_C); $('terminal').focus({ preventScroll: true }); });
-    $('terminal').addEventListener('click', onScreenClick);
-    addEventListener('resize', fit);
-    fit();
-    document.fonts.ready.then(fit);
-    $('status').textContent = 'Starting…';
-    $('terminal').focus();
-    // Offline and installable where the browser allows a service worker (https, localhost).
-    if ('serviceWorker' in navigator && isSecureContext) {
-      navigator.serviceWorker.register('service-worker.js').catch(() => {
-        document.body.dataset.offline = 'unavailable';
-      });
-    }
-  });
+  // Run as the document is parsed and before its first paint (blocking="render"): the words
+  // and the boxes are final from the start.
+  $('adapter').value = query.getAll('adapter').pop() === 'hercules' ? 'hercules' : 'ega';
+  $('adapter').addEventListener('change', (event) => rerun(event.target.value));
+  $('language').addEventListener('change', (event) => chooseLanguage(event.target.value));
+  $('again').addEventListener('click', () => rerun(null));
+  $('save').addEventListener('click', savePicture);
+  $('save-report').addEventListener('click', saveReport);
+  // Typing goes on working after a button, without scrolling the buttons away.
+  $('continue').addEventListener('click', () => { press(ENTER); $('terminal').focus({ preventScroll: true }); });
+  $('stop').addEventListener('click', () => { press(CTRL_C); $('terminal').focus({ preventScroll: true }); });
+  $('terminal').addEventListener('click', onScreenClick);
+  addEventListener('resize', fit);
+  showWords();
+  fit();
+  document.fonts.ready.then(fit);
+  $('terminal').focus({ preventScroll: true });
+  // Offline and installable where the browser allows a service worker (https, localhost).
+  if ('serviceWorker' in navigator && isSecureContext) {
+    navigator.serviceWorker.register('service-worker.js').catch(() => {
+      document.body.dataset.offline = 'unavailable';
+    });
+  }
   document.addEventListener('keydown', onKeyDown);
 })();

@@ -1,12 +1,13 @@
 // The site offline: every file of this build precached under a cache named by the build's
 // content hash, answered from the cache first; a new build's worker removes the older caches.
-// The build fills in the cache's name and the file list.
+// The build fills in the cache's name and the file list. The files are fetched past the
+// browser's HTTP cache, which behind a server's max-age would still hold the older build's.
 'use strict';
 const CACHE = 'lsqlab-@SITE_HASH@';
 const FILES = [@SITE_FILES@];
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES.map((file) => new Request(file, { cache: 'reload' })))).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

@@ -14,10 +14,11 @@ const CONTENT_TYPES = {
   '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves the files of dir on a free port of 127.0.0.1; resolves to { url, close, serveFrom }.
-// close ends the connections still open too, so that the site is really gone; serveFrom(other)
-// serves another folder from the same address, as a new build of the site would be.
-function serve(dir) {
+// Serves the files of dir on a free port of 127.0.0.1, with the headers given besides the
+// content type; resolves to { url, close, serveFrom }. close ends the connections still open
+// too, so that the site is really gone; serveFrom(other) serves another folder from the same
+// address, as a new build of the site would be.
+function serve(dir, headers = {}) {
   const server = http.createServer((request, response) => {
     const name = path.basename(new URL(request.url, 'http://x').pathname) || 'index.html';
     fs.readFile(path.join(dir, name), (error, body) => {
@@ -25,7 +26,7 @@ function serve(dir) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { 'Content-Type': CONTENT_TYPES[path.extname(name)] || 'application/octet-stream' });
+      response.writeHead(200, { 'Content-Type': CONTENT_TYPES[path.extname(name)] || 'application/octet-stream', ...headers });
       response.end(body);
     });
   });
@@ -42,13 +43,22 @@ function serve(dir) {
   });
 }
 
+// Chromium keeps its singleton socket in a folder it makes in its TMPDIR, and a link to it in
+// its profile; a Unix socket's path holds at most 107 bytes. The browser's own folder lies
+// under the test's TMPDIR where that is short enough, else under /tmp, so that a long TMPDIR
+// does not keep the browser from starting.
+const SOCKET_PATH_MAX = 107;
+const SOCKET_TAIL = '/chromium-XXXXXX/t/.org.chromium.Chromium.XXXXXX/SingletonSocket';
+function browserFolderBase() {
+  return (os.tmpdir() + SOCKET_TAIL).length <= SOCKET_PATH_MAX ? os.tmpdir() : '/tmp';
+}
+
 // Starts Chromium and attaches to one new tab; resolves to a page object, or rejects when
 // the browser cannot start. The browser's profile and its TMPDIR are in one folder of its own,
 // removed at close, so that the folders Chromium leaves in TMPDIR go with it.
 async function launch() {
   if (!fs.existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is not installed`);
-  // Short names: Chromium's singleton socket lies three folders down, under the 108 bytes of a socket path.
-  const own = fs.mkdtempSync(path.join(os.tmpdir(), 'chromium-'));
+  const own = fs.mkdtempSync(path.join(browserFolderBase(), 'chromium-'));
   const profile = path.join(own, 'profile');
   const tmp = path.join(own, 't');
   fs.mkdirSync(tmp);
@@ -115,15 +125,17 @@ async function launch() {
       problems.push(`log: ${params.entry.text} ${params.entry.url || ''}`);
     }
   });
-  // The downloads begun, in order: { name, at, ended } with at in Date.now() time; ended once
-  // the file is complete or the download was cancelled.
+  // The downloads begun, in order: { name, at, ended, completed } with at in Date.now() time;
+  // ended once the file is complete or the download was cancelled, completed only in the first
+  // case. Chromium reserves the file's name (an empty file) before it writes it elsewhere and
+  // renames it there: the file is whole only once its download has completed.
   const downloads = [];
   listeners.push((message) => {
     if (message.method === 'Browser.downloadWillBegin') {
-      downloads.push({ guid: message.params.guid, name: message.params.suggestedFilename, at: Date.now(), ended: false });
+      downloads.push({ guid: message.params.guid, name: message.params.suggestedFilename, at: Date.now(), ended: false, completed: false });
     } else if (message.method === 'Browser.downloadProgress' && message.params.state !== 'inProgress') {
       const download = downloads.find((d) => d.guid === message.params.guid);
-      if (download) download.ended = true;
+      if (download) Object.assign(download, { ended: true, completed: message.params.state === 'completed' });
     }
   });
 
@@ -208,6 +220,21 @@ async function launch() {
       await command('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
       await command('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
     },
+    // Every request past the caches and the service worker, each answered latencyMs late
+    // (a first visit over a slow network); 0 for the network as it is again.
+    async slowNetwork(latencyMs) {
+      const on = latencyMs > 0;
+      await command('Network.enable');
+      await command('Network.setCacheDisabled', { cacheDisabled: on });
+      await command('Network.setBypassServiceWorker', { bypass: on });
+      await command('Network.emulateNetworkConditions', { offline: false, latency: latencyMs, downloadThroughput: -1, uploadThroughput: -1 });
+      if (!on) await command('Network.disable');
+    },
+    // The browser's preferred languages (navigator.languages and Accept-Language), e.g. 'ru,en'.
+    async preferLanguages(list) {
+      const { userAgent } = await send('Browser.getVersion');
+      await command('Emulation.setUserAgentOverride', { userAgent, acceptLanguage: list });
+    },
     // A PNG of the viewport's area clip ({ x, y, width, height, scale }), as a Buffer.
     async screenshot(clip) {
       const { data } = await command('Page.captureScreenshot', { format: 'png', clip, captureBeyondViewport: false });
@@ -226,4 +253,4 @@ async function launch() {
   return page;
 }
 
-module.exports = { serve, launch };
+module.exports = { serve, launch, CHROMIUM };

@@ -1,8 +1,9 @@
 // The program in headless Chromium against the native build: the reports in the console pane,
 // the plot pages on the canvas pixel for pixel, Ctrl-C at every wait, the memory shortage and
-// bad settings from the address; a phone's run by touch, the layout at many sizes, the sharp
-// scaling, the saved files, the site offline. Skipped, with a line saying why, where Chromium
-// cannot start.
+// bad settings from the address; a phone's run by touch, the layout and the pane's font at
+// many sizes, no layout shift, the page's languages, axe at every screen, the sharp scaling,
+// the saved files, the site offline and its new builds, its icons. Skipped, with a line saying
+// why, where Chromium cannot start.
 'use strict';
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -82,8 +83,14 @@ async function until(check, what, timeoutMs = 10000) {
   }
 }
 
-// Resolves once a download has finished writing file (Chromium renames it into place).
-const waitForFile = (file) => until(() => fs.existsSync(file), file);
+// The bytes of the first download named name among those begun after the first `since`,
+// once Chromium has completed it: the file of that name exists, empty, from the start.
+async function downloaded(dir, name, since = 0) {
+  let download = null;
+  await until(() => (download = page.downloads.slice(since).find((d) => d.name === name)) && download.ended, name);
+  assert.ok(download.completed, `the download of ${name} was cancelled`);
+  return fs.readFileSync(path.join(dir, name));
+}
 // Removes a download folder once Chromium has finished with every download.
 async function removeDownloads(dir) {
   await until(() => page.downloads.every((d) => d.ended), 'the downloads to end');
@@ -155,9 +162,9 @@ async function assertWholeRun(adapter, goOn) {
     await untilWait(wait + 1);
   }
   assert.equal(await untilExit(), 0);
-  assert.match(await text('result'), /normally/);
+  assert.equal(await text('result'), 'The run ended: normal end (exit code 0).');
   assert.equal(await page.evaluate('document.body.classList.contains("graphics")'), false, 'text mode again');
-  // The pane was hidden while the pages were up: back in text mode it still shows all 80 columns.
+  // The pane was hidden while the pages were up: back in text mode it still shows the columns in use.
   const overflow = await page.evaluate('(({ scrollWidth, clientWidth }) => scrollWidth - clientWidth)(document.getElementById("console"))');
   assert.ok(overflow <= 0, `the pane overflows by ${overflow} px after the plot pages`);
   assert.equal(await disabled('save'), true, 'no page shown after the run');
@@ -176,11 +183,34 @@ for (const adapter of ['ega', 'hercules']) {
     assert.match(statuses[0], /^Report 1 of 2: /);
     assert.match(statuses[2], /^Plot page 1 of 2: /);
     assert.ok(statuses[3].startsWith(PAGE2_WORDS[adapter][0].toUpperCase() + PAGE2_WORDS[adapter].slice(1) + ': '), statuses[3]);
-    // One announcement a screen, in the live region; the pane itself is not read out byte by byte.
-    assert.equal(new Set(announced).size, 4);
-    assert.match(announced[0], /^report 1 of 2\. \n +Вариант 27/);
-    assert.match(announced[3], new RegExp(`^${PAGE2_WORDS[adapter].replace(/[()]/g, '\\$&')}\\. Plot page 2 of 2`));
+    // One sentence a screen in the live region, with the report's own figures; the pane itself
+    // is not read out.
+    assert.deepEqual(announced.slice(0, 2), [
+      'Report 1 of 2: the coefficients C are -0.1162 and 0.2797; the standard deviation is 0.0031.',
+      'Report 2 of 2: G(x) and F(x) tabulated for x from 0.0 to 10.0.',
+    ]);
+    for (const n of [1, 2]) assert.match(announced[n + 1], new RegExp(`^Plot page ${n} of 2: .*F\\(x\\) = -0\\.1162 \\+ 0\\.2797`));
     assert.equal(await page.evaluate('document.getElementById("console").getAttribute("aria-live")'), null);
+    assert.equal(await page.evaluate('document.querySelectorAll("pre[aria-label], pre [aria-label]").length'), 0);
+    // At the end both plot pages are offered, each the native program's display-form file.
+    const display = runNative({ LSQLAB_ADAPTER: adapter, LSQLAB_PNG_FORM: 'display' });
+    for (const n of [1, 2]) {
+      const offered = await page.evaluate(`(async () => {
+        const link = document.getElementById('save-page${n}');
+        if (link.hidden) return null;
+        const bytes = new Uint8Array(await (await fetch(link.href)).arrayBuffer());
+        return { name: link.download, latin1: String.fromCharCode.apply(null, bytes) };
+      })()`);
+      assert.ok(offered, `page ${n} offered at the end`);
+      assert.equal(offered.name, `lsqlab-page${n}.png`);
+      assert.ok(Buffer.from(offered.latin1, 'latin1').equals(display.file(`lsqlab-page${n}.png`)), `${adapter}: page ${n} is the native display-form file`);
+    }
+    // The download links look as the buttons do.
+    const looks = await page.evaluate(`['again', 'report-html', 'save-page1'].map((id) => {
+      const style = getComputedStyle(document.getElementById(id));
+      return [style.backgroundColor, style.borderTopStyle, style.borderTopColor, style.borderRadius, style.minHeight, style.color].join(' ');
+    })`);
+    assert.deepEqual(looks, [looks[0], looks[0], looks[0]]);
   });
 
   test(`${adapter}: Ctrl-C at each of the four waits ends the run with 5, said so`, async (t) => {
@@ -260,7 +290,7 @@ test('taps and keys given ahead of the waits answer them in their order', async 
   assert.equal(await waits(), 2);
 });
 
-test('fits every screen: no sideways scroll, all 80 columns, the canvas 4:3 within the viewport', async (t) => {
+test('fits every screen: no sideways scroll, the columns in use whole, the canvas 4:3 within the viewport', async (t) => {
   if (skipReason) return t.skip(skipReason);
   const sizes = [];
   for (const [short, long] of [[320, 568], [390, 844], [768, 1024], [1024, 1366], [1280, 1600]])
@@ -272,6 +302,8 @@ test('fits every screen: no sideways scroll, all 80 columns, the canvas 4:3 with
     const status = document.getElementById('status').getBoundingClientRect();
     return {
       scrollWidth: document.documentElement.scrollWidth, viewport: innerWidth, viewportHeight: innerHeight,
+      scrollHeight: document.documentElement.scrollHeight,
+      sideOverflow: Math.max(...[...document.querySelectorAll('#side *')].filter((e) => e.offsetParent).map((e) => e.scrollWidth - e.clientWidth)),
       paneOverflow: pane.scrollWidth - pane.clientWidth, paneRight: pane.getBoundingClientRect().right,
       paneRows: Math.round(pane.clientHeight / parseFloat(getComputedStyle(pane).lineHeight)),
       canvas: { left: canvas.left, right: canvas.right, bottom: canvas.bottom, width: canvas.width, height: canvas.height },
@@ -290,6 +322,12 @@ test('fits every screen: no sideways scroll, all 80 columns, the canvas 4:3 with
           const m = await measure();
           assert.equal(m.viewport, size.width, label);
           assert.ok(m.scrollWidth <= m.viewport, `${label}: the document scrolls sideways (${m.scrollWidth})`);
+          // A phone held sideways: the page does not scroll, and no line of the column beside
+          // the screen is cut.
+          if (size.touch && size.width > size.height && size.height <= 540) {
+            assert.ok(m.scrollHeight <= m.viewportHeight, `${label}: the page scrolls (${m.scrollHeight})`);
+            assert.ok(m.sideOverflow <= 0, `${label}: the column beside the screen is cut by ${m.sideOverflow} px`);
+          }
           assert.ok(m.statusBottom <= m.viewportHeight && m.mainTop < m.viewportHeight * 0.75, `${label}: the status line or the screen is off the first view`);
           if (wait === 1) {
             assert.ok(m.paneOverflow <= 0 && m.paneRight <= m.viewport, `${label}: the pane overflows by ${m.paneOverflow}`);
@@ -299,8 +337,8 @@ test('fits every screen: no sideways scroll, all 80 columns, the canvas 4:3 with
             assert.ok(m.canvas.left >= 0 && m.canvas.right <= m.viewport && m.canvas.height <= m.viewportHeight, `${label}: ${JSON.stringify(m.canvas)}`);
             if (size.width < size.height) assert.ok(m.canvas.width >= m.mainWidth - 1, `${label}: not the width`);
             else assert.ok(m.canvas.width >= m.mainWidth - 1 || m.canvas.height >= m.viewportHeight * 0.6, `${label}: neither the width nor the height`);
-            // A phone held sideways shows the whole page at once, the controls beside it.
-            if (size.touch && size.width > size.height) assert.ok(m.canvas.bottom <= m.viewportHeight, `${label}: the page is not whole in the first view`);
+            // On a phone or tablet the whole page is in the first view, in either orientation.
+            if (size.touch) assert.ok(m.canvas.bottom <= m.viewportHeight, `${label}: the page is not whole in the first view`);
           }
         }
         await page.emulate(null);
@@ -419,10 +457,9 @@ test('"Save picture" downloads the page in its display form: EGA pixels 3 × 4, 
     await page.downloadInto(dir);
     await start(`adapter=${adapter}`);
     await advanceTo(4);
+    const since = page.downloads.length;
     await page.evaluate('document.getElementById("save").click()');
-    const saved = path.join(dir, 'lsqlab-page2.png');
-    await waitForFile(saved);
-    const picture = readPng(fs.readFileSync(saved));
+    const picture = readPng(await downloaded(dir, 'lsqlab-page2.png', since));
     const page2 = readPng(native.file('lsqlab-page2.png'));
     await removeDownloads(dir);
     assert.deepEqual([picture.width, picture.height], [page2.width * wide, page2.height * high], adapter);
@@ -476,10 +513,10 @@ test('"Save report" downloads the native standard output byte for byte', async (
       await advanceTo(4);
       await page.press(ENTER);
       assert.equal(await untilExit(), 0);
+      const since = page.downloads.length;
       await page.evaluate('document.getElementById("save-report").click()');
-      const saved = path.join(dir, 'lsqlab-report.txt');
-      await waitForFile(saved);
-      assert.equal(fs.readFileSync(saved).toString('hex'), native.stdout.toString('hex'), adapter);
+      const saved = await downloaded(dir, 'lsqlab-report.txt', since);
+      assert.equal(saved.toString('hex'), native.stdout.toString('hex'), adapter);
     } finally {
       await removeDownloads(dir);
     }
@@ -547,7 +584,7 @@ test('a report the pane refuses ends the run with 3, with the reason and the cod
     await restore();
   }
   assert.match(await pane(), /^lsqlab: cannot write standard output: .+\n$/m);
-  assert.match(await page.evaluate('document.getElementById("result").textContent'), /output could not be written/);
+  assert.equal(await text('result'), 'The run ended: an output (report or picture) could not be written (exit code 3).');
 });
 
 test('a bad setting in the address runs nothing and shows the terminal\'s message', async (t) => {
@@ -623,6 +660,177 @@ test('a new build\'s service worker takes over and removes the older build\'s ca
   } finally {
     await own.close();
     fs.rmSync(next, { recursive: true, force: true });
+  }
+});
+
+// The pane's font size at the first two waits on a phone held upright and sideways.
+test('the pane\'s font follows the columns in use: at least 8 and 12 px upright, 12 px sideways on a phone', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const fontSize = () => page.evaluate('parseFloat(getComputedStyle(document.getElementById("console")).fontSize)');
+  const overflow = () => page.evaluate('(({ scrollWidth, clientWidth }) => scrollWidth - clientWidth)(document.getElementById("console"))');
+  try {
+    // The least size for report 1 and for the tabulation.
+    for (const [width, height, report, tabulation] of [[360, 740, 8, 12], [844, 390, 12, 12]]) {
+      await page.emulate({ width, height, scale: 2, touch: true });
+      await start('');
+      const sizes = [];
+      for (const wait of [1, 2]) {
+        await advanceTo(wait);
+        sizes.push(await fontSize());
+        assert.ok(await overflow() <= 0, `${width}×${height} wait ${wait}: the columns in use do not fit the pane`);
+        if (width > height && wait === 1) {
+          fs.mkdirSync(SCREENSHOTS, { recursive: true });
+          fs.writeFileSync(path.join(SCREENSHOTS, 'phone-sideways.png'), await page.screenshot({ x: 0, y: 0, width, height, scale: 0.5 }));
+        }
+      }
+      assert.ok(sizes[0] >= report && sizes[1] >= tabulation, `${width}×${height}: ${sizes.join(' and ')} px`);
+      assert.equal(await page.evaluate('document.documentElement.scrollWidth'), width, `${width}×${height}: sideways scroll`);
+    }
+  } finally {
+    await page.emulate(null);
+  }
+});
+
+test('nothing moves while the page loads: its layout shifts add up to at most 0.1 on a phone and a desktop', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const restore = await page.beforeScripts(`window.layoutShift = 0;
+    new PerformanceObserver((list) => list.getEntries().forEach((e) => { if (!e.hadRecentInput) layoutShift += e.value; }))
+      .observe({ type: 'layout-shift', buffered: true });`);
+  try {
+    // A first visit over a slow network: the page may be painted before its scripts have run.
+    await page.slowNetwork(150);
+    for (const size of [{ width: 412, height: 823, scale: 2, touch: true }, { width: 1350, height: 940 }]) {
+      await page.emulate(size);
+      await start('');
+      await untilWait(1);
+      await nextFrame();
+      const shift = await page.evaluate('layoutShift');
+      assert.ok(shift <= 0.1, `${size.width}×${size.height}: layout shift ${shift}`);
+    }
+  } finally {
+    await page.slowNetwork(0);
+    await restore();
+    await page.emulate(null);
+  }
+});
+
+test('the page\'s words in the browser\'s language or the address\'s, the reports always Russian', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const words = () => page.evaluate(`(() => {
+    const $ = (id) => document.getElementById(id);
+    return { lang: document.documentElement.lang, continue: $('continue').textContent, pane: $('console').lang,
+      region: $('announce').lang, status: $('status').textContent, choice: $('language').value };
+  })()`);
+  const WORDS = { en: { continue: 'Continue', status: /^Report 1 of 2: waiting for / }, ru: { continue: 'Дальше', status: /^Отчёт 1 из 2: ждёт / } };
+  try {
+    for (const [preferred, query, expected] of [
+      ['ru-RU,ru,en', '', 'ru'], ['en-US,en', '', 'en'], ['de,ru', '', 'en'],
+      ['en-US,en', 'lang=ru', 'ru'], ['ru', 'lang=ru&lang=en', 'en'], ['ru', 'lang=xx', 'ru'],
+    ]) {
+      const label = `${preferred} ${query}`;
+      await page.preferLanguages(preferred);
+      await start(query);
+      await untilWait(1);
+      const shown = await words();
+      assert.deepEqual([shown.lang, shown.choice, shown.continue, shown.pane, shown.region], [expected, expected, WORDS[expected].continue, 'ru', 'ru'], label);
+      assert.match(shown.status, WORDS[expected].status, label);
+    }
+    // Switched on the page: the words change at once and the address keeps the choice.
+    await page.evaluate(`(() => { const s = document.getElementById('language'); s.value = 'ru'; s.dispatchEvent(new Event('change')); })()`);
+    assert.deepEqual(await page.evaluate('[document.documentElement.lang, document.getElementById("stop").textContent, new URLSearchParams(location.search).getAll("lang").join()]'), ['ru', 'Стоп', 'ru']);
+    // Every word of a whole run in Russian: the program's words (screens, waits, end) too.
+    await page.preferLanguages('ru');
+    await start('');
+    const statuses = [];
+    for (let wait = 1; wait <= 4; wait++) {
+      await untilWait(wait);
+      statuses.push(await status());
+      if (wait === 1) assert.equal(await text('announce'), 'Отчёт 1 из 2: коэффициенты C равны -0.1162 и 0.2797; среднеквадратичное отклонение 0.0031.');
+      await page.press(ENTER);
+    }
+    assert.equal(await untilExit(), 0);
+    statuses.push(await text('result'));
+    for (const line of statuses) assert.doesNotMatch(line, /\b(report|plot|page|waiting|key|normal|end)\b/i, line);
+    assert.equal(statuses[4], 'Работа завершена: нормальное завершение (код выхода 0).');
+  } finally {
+    await page.preferLanguages('en-US,en');
+  }
+});
+
+test('axe finds no violation at any screen, on a phone and on a desktop', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  let axe;
+  try {
+    axe = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+  } catch {
+    return t.skip('axe-core is not installed (npm ci in tests/web)');
+  }
+  try {
+    for (const size of [PHONE, { width: 1350, height: 940 }]) {
+      await page.emulate(size);
+      await start('');
+      for (let wait = 1; wait <= 5; wait++) {
+        const label = `${size.width}×${size.height} ${wait <= 4 ? 'wait ' + wait : 'the end'}`;
+        if (wait <= 4) await untilWait(wait);
+        else assert.equal(await untilExit(), 0);
+        await page.evaluate(axe);
+        const violations = await page.evaluate('axe.run().then((r) => r.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`))');
+        assert.deepEqual(violations, [], label);
+        if (wait <= 4) await page.press(ENTER);
+      }
+    }
+  } finally {
+    await page.emulate(null);
+  }
+});
+
+test('a new build shows by the second load behind a server that lets browsers cache for 10 minutes', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  const own = await serve(SITE, { 'Cache-Control': 'max-age=600' });
+  const next = fs.mkdtempSync(path.join(os.tmpdir(), 'lsqlab-site-'));
+  try {
+    // Another build: another cache name, and a page that says which build it is.
+    fs.cpSync(SITE, next, { recursive: true });
+    const worker = path.join(next, 'service-worker.js');
+    const source = fs.readFileSync(worker, 'utf8');
+    fs.writeFileSync(worker, source.replace(/const CACHE = 'lsqlab-[0-9a-f]+'/, "const CACHE = 'lsqlab-next'"));
+    const index = path.join(next, 'index.html');
+    fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<head>', '<head>\n<meta name="build" content="next">'));
+    const build = () => page.evaluate('document.querySelector("meta[name=build]")?.content || "first"');
+    await page.open(`${own.url}index.html`);
+    await page.waitFor('navigator.serviceWorker.ready.then(() => true)');
+    await untilWait(1);
+    own.serveFrom(next);
+    await page.open(`${own.url}index.html`);
+    await page.waitFor(`caches.keys().then((names) => names.join() === 'lsqlab-next')`);
+    await page.open(`${own.url}index.html`);
+    assert.equal(await build(), 'next');
+    await untilWait(1);
+  } finally {
+    await own.close();
+    fs.rmSync(next, { recursive: true, force: true });
+  }
+});
+
+// The desktop icons of the native build (the hicolor layout beside its bin/).
+const desktopIcon = (size) => fs.readFileSync(path.join(path.dirname(NATIVE), '..', 'icons', `${size}x${size}`, 'apps', 'lsqlab.png'));
+
+test('the site\'s icons are the desktop icon\'s picture: the favicon its 32 px file, the 512 px icons its 256 px drawing', () => {
+  assert.ok(fs.readFileSync(path.join(SITE, 'favicon.png')).equals(desktopIcon(32)), 'favicon.png');
+  const drawn = readPng(desktopIcon(256));
+  for (const [name, scale, margin] of [['icon-512.png', 2, 0], ['icon-maskable-512.png', 1, 128]]) {
+    const icon = readPng(fs.readFileSync(path.join(SITE, name)));
+    assert.deepEqual([icon.width, icon.height], [512, 512], name);
+    let differing = 0;
+    for (let y = 0; y < 512; y++) {
+      for (let x = 0; x < 512; x++) {
+        const [sx, sy] = [Math.floor((x - margin) / scale), Math.floor((y - margin) / scale)];
+        const inside = sx >= 0 && sy >= 0 && sx < 256 && sy < 256;
+        const expected = inside ? drawn.rgb.subarray((sy * 256 + sx) * 3, (sy * 256 + sx) * 3 + 3) : Buffer.alloc(3);
+        if (!icon.rgb.subarray((y * 512 + x) * 3, (y * 512 + x) * 3 + 3).equals(expected)) differing++;
+      }
+    }
+    assert.equal(differing, 0, `${name}: ${differing} pixels differ`);
   }
 });
 

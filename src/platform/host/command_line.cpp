@@ -66,6 +66,8 @@ constexpr char usage_text[] =
     "  5  Ctrl-C at a key wait, or a memory shortage (the report is in sorry.inf)\n"
     "  7  the decomposition failed\n";
 
+constexpr char exit_codes_heading[] = "Exit codes:\n";
+
 // The GNU layout: name and version, copyright, licence, warranty.
 constexpr char version_text[] = "lsqlab " LSQLAB_VERSION_TEXT
                                 "\n"
@@ -130,6 +132,8 @@ int options_abbreviated_by(const char* argument)
 }
 
 }  // namespace
+
+const char* exit_code_lines() { return std::strstr(usage_text, exit_codes_heading) + sizeof exit_codes_heading - 1; }
 
 void handle_command_line(int argc, char** argv)
 {

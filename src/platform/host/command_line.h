@@ -7,3 +7,7 @@
 // Returns when there is nothing to answer (no arguments, or only "--"); otherwise answers
 // or refuses, and exits.
 void handle_command_line(int argc, char** argv);
+
+// The usage's table of exit codes, a line for each ("  0  normal end\n" …), for a page that
+// gives the end of a run in words.
+const char* exit_code_lines();

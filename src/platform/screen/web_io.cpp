@@ -3,6 +3,7 @@
 #include "platform/screen/web_io.h"
 
 #include "platform/hardware/cp866.h"
+#include "platform/host/command_line.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/screen/screen_words.h"
@@ -17,6 +18,7 @@ extern "C" {
 // Asynchronous: the module sleeps until a key comes. words name the screen, what the wait.
 int lsqlab_web_key(const char* words, const char* what);
 void lsqlab_web_clear();
+void lsqlab_web_exit_words(const char* lines);  // the exit codes' table, for the end in words
 }
 
 namespace {
@@ -41,7 +43,11 @@ int web_wait_key(const char* what)
 
 void web_clear_console() { lsqlab_web_clear(); }
 
-void web_prepare_process() { umask(022); }
+void web_prepare_process()
+{
+  umask(022);
+  lsqlab_web_exit_words(exit_code_lines());
+}
 
 // The far heap asks the system how much memory is left (farcoreleft): in the browser that is
 // what the module's memory can still grow by. The C library has no sysinfo of its own here.

@@ -13,4 +13,5 @@ void web_clear_console();
 
 // Gives the module the file mode mask a shell gives a process (022). The browser's C library
 // starts with 0777, under which every file made is unreadable, sorry.inf to the page as well.
+// Also hands the page the exit codes' words, for the end of the run.
 void web_prepare_process();

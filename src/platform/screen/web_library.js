@@ -20,6 +20,10 @@ mergeInto(LibraryManager.library, {
     Module.page.clear();
   },
 
+  lsqlab_web_exit_words: function (lines) {
+    Module.page.exitWords(UTF8ToString(lines));
+  },
+
   // The picture's bytes are the encoder's shared buffer: copied out at once.
   lsqlab_web_show_page: function (rgba, width, height, pageNumber, summary, png, pngLength) {
     Module.page.showPage(HEAPU8.slice(rgba, rgba + width * height * 4), width, height, pageNumber,

@@ -1,0 +1,58 @@
+// Every word the page shows, in English and Russian, in one table. `page` holds the page's
+// own words by name ({name} marks a value put in); `program` holds the program's own words
+// (the screens, the waits, the exit codes), which the module hands over in English, by that
+// English text, as a message catalogue pairs them.
+'use strict';
+const WORDS = {
+  page: {
+    title: { en: 'lsqlab — least squares, variant 27', ru: 'lsqlab — метод наименьших квадратов, вариант 27' },
+    about: {
+      en: 'Fits the model of variant 27 to eleven samples by least squares and shows its two reports and two plot pages, as on the PC. A key, a tap on the screen or Continue goes on; Stop or Ctrl-C ends the run.',
+      ru: 'Подбирает модель варианта 27 по одиннадцати точкам методом наименьших квадратов и показывает два отчёта и две страницы графиков, как на PC. Клавиша, касание экрана или «Дальше» продолжают; «Стоп» или Ctrl-C завершают работу.',
+    },
+    continue: { en: 'Continue', ru: 'Дальше' },
+    stop: { en: 'Stop', ru: 'Стоп' },
+    savePicture: { en: 'Save picture', ru: 'Сохранить рисунок' },
+    savePictureTitle: { en: 'Saves plot page {page} as lsqlab-page{page}.png', ru: 'Сохраняет страницу графика {page} как lsqlab-page{page}.png' },
+    saveReport: { en: 'Save report', ru: 'Сохранить отчёт' },
+    saveReportHtml: { en: 'Save report (HTML)', ru: 'Сохранить отчёт (HTML)' },
+    savePage: { en: 'Save page {page}', ru: 'Сохранить страницу {page}' },
+    again: { en: 'Run again', ru: 'Запустить снова' },
+    adapter: { en: 'Adapter', ru: 'Адаптер' },
+    ega: { en: 'EGA (640×350, 16 colours)', ru: 'EGA (640×350, 16 цветов)' },
+    hercules: { en: 'Hercules (720×348, monochrome)', ru: 'Hercules (720×348, монохромный)' },
+    language: { en: 'Language', ru: 'Язык' },
+    sorry: { en: 'Download sorry.inf', ru: 'Скачать sorry.inf' },
+    screen: { en: 'Program screen: type or tap here to answer the key waits', ru: 'Экран программы: нажмите клавишу или коснитесь, чтобы ответить на ожидание' },
+    plotPage: { en: 'Plot page', ru: 'Страница графика' },
+    starting: { en: 'Starting…', ru: 'Запуск…' },
+    running: { en: 'Running…', ru: 'Работает…' },
+    waiting: { en: '{screen}: waiting for {what}.', ru: '{screen}: ждёт {what}.' },
+    theProgram: { en: 'the program', ru: 'программа' },
+    ended: { en: 'The run has ended.', ru: 'Работа завершена.' },
+    exit: { en: 'The run ended: {words} (exit code {code}).', ru: 'Работа завершена: {words} (код выхода {code}).' },
+    exitOther: { en: 'The run ended with exit code {code}.', ru: 'Работа завершена с кодом выхода {code}.' },
+    stopped: { en: 'The run was stopped by Ctrl-C or Stop at a key wait (exit code 5).', ru: 'Работа остановлена по Ctrl-C или «Стоп» при ожидании клавиши (код выхода 5).' },
+    shortage: { en: 'The run ended for a memory shortage; its report sorry.inf can be downloaded (exit code 5).', ru: 'Работа завершена из-за нехватки памяти; её отчёт sorry.inf можно скачать (код выхода 5).' },
+    fitReport: {
+      en: '{screen}: the coefficients C are {c0} and {c1}; the standard deviation is {deviation}.',
+      ru: '{screen}: коэффициенты C равны {c0} и {c1}; среднеквадратичное отклонение {deviation}.',
+    },
+    tabulation: { en: '{screen}: G(x) and F(x) tabulated for x from {from} to {to}.', ru: '{screen}: G(x) и F(x) в таблице для x от {from} до {to}.' },
+  },
+  program: {
+    'report 1 of 2': 'отчёт 1 из 2',
+    'report 2 of 2': 'отчёт 2 из 2',
+    'plot page 1 of 2': 'страница графика 1 из 2',
+    'plot page 2 of 2: G (red) and F (yellow)': 'страница графика 2 из 2: G (красный) и F (жёлтый)',
+    'plot page 2 of 2: G (dark) and F (lit)': 'страница графика 2 из 2: G (тёмный) и F (светлый)',
+    'a key to go on from the report': 'клавишу, чтобы продолжить',
+    'a key to leave the plot page': 'клавишу, чтобы закрыть страницу графика',
+    'normal end': 'нормальное завершение',
+    'graphics could not start or was lost': 'графика не запустилась или была потеряна',
+    'a bad setting or argument, or an unusable picture directory': 'неверная настройка или аргумент, или непригодный каталог рисунков',
+    'an output (report or picture) could not be written': 'вывод (отчёт или рисунок) не удалось записать',
+    'Ctrl-C at a key wait, or a memory shortage (the report is in sorry.inf)': 'Ctrl-C при ожидании клавиши или нехватка памяти (отчёт в sorry.inf)',
+    'the decomposition failed': 'разложение не удалось',
+  },
+};
