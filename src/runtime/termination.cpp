@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/pc/console.h"
+#include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 
 TerminationState termination_state;
@@ -28,7 +29,9 @@ static constexpr int16_t OUTPUT_LOST_CODE = 3;
   console_flush();
   terminal_flush_notes();  // the screen they were held back from has been left
   if (lost_output.error) {
-    std::fprintf(stderr, "lsqlab: cannot write %s: %s\n", lost_output.what, std::strerror(lost_output.error));
+    char shown[SHOWN_PATH_BYTES];
+    show_path(lost_output.what, shown);  // a path from outside, or "standard output"
+    std::fprintf(stderr, "lsqlab: cannot write %s: %s\n", shown, std::strerror(lost_output.error));
     if (code == 0)
       code = OUTPUT_LOST_CODE;
   }

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/terminal.h"
+#include "platform/host/signals.h"
 #include "png_read.h"
 #include "process.h"
 
@@ -99,7 +99,8 @@ TEST(StandardOutputLost, NormalEndBecomesThreeOthersKeepTheirCode)
 }
 
 // A picture that cannot be written ends the run at that page with code 3, leaving neither a
-// temporary file nor an earlier picture of that name, and touching nothing that is not a file.
+// temporary file nor an earlier picture of that name, and touching nothing that is not a file
+// (what no file may replace is refused before the run: see UnreplaceableNames).
 TEST(PictureLost, RunEndsAtThePageWithCodeThree)
 {
   const struct {
@@ -108,7 +109,7 @@ TEST(PictureLost, RunEndsAtThePageWithCodeThree)
     int error;
   } cases[] = {
       {"a directory at the name", "lsqlab-page1.png", EISDIR},
-      {"a FIFO at the name", "lsqlab-page2.png", EEXIST},
+      {"a directory at page 2's name", "lsqlab-page2.png", EISDIR},
       {"a file-size limit", "lsqlab-page1.png", EFBIG},
   };
   for (const auto& c : cases) {
@@ -119,9 +120,6 @@ TEST(PictureLost, RunEndsAtThePageWithCodeThree)
     if (c.error == EISDIR) {
       ASSERT_EQ(mkdir(dir.file(c.page).c_str(), 0755), 0);
       write_text(dir.file(c.page) + "/inside", "kept");
-    }
-    if (c.error == EEXIST) {
-      ASSERT_EQ(mkfifo(dir.file(c.page).c_str(), 0644), 0);
     }
     if (c.error == EFBIG) {
       write_text(dir.file(c.page), "an earlier picture");
@@ -138,7 +136,7 @@ TEST(PictureLost, RunEndsAtThePageWithCodeThree)
     if (std::strcmp(c.page, "lsqlab-page2.png") == 0)
       left.push_back("lsqlab-page1.png");
     if (c.error != EFBIG)
-      left.push_back(c.page);  // the directory or FIFO, untouched
+      left.push_back(c.page);  // the directory, untouched
     EXPECT_EQ(entries(dir.path), left) << "a temporary file, an earlier picture or a later page is left";
     if (c.error == EISDIR) {
       EXPECT_EQ(entries(dir.file(c.page)), std::vector<std::string>{"inside"});
@@ -166,6 +164,144 @@ TEST(PictureLost, FullFileSystem)
   EXPECT_TRUE(ends_with(run.err, lost_line(mount_point + "/lsqlab-page1.png", ENOSPC))) << run.err;
   EXPECT_EQ(entries(mount_point), std::vector<std::string>{"filler"});
   umount(mount_point.c_str());
+}
+
+// What no written file may replace, at the report's name or a page's: refused before the
+// run with code 2 and one line naming what it is, with no temporary file made beside it. The
+// report cannot take a page's name either, however the path is written; a link to a regular
+// file is replaced, never followed.
+TEST(UnreplaceableNames, AreRefusedBeforeTheRun)
+{
+  const struct {
+    const char* what;
+    const char* setting;  // the report's, or nullptr for the pictures' own names
+    const char* name;     // in the test's folder unless absolute
+    const char* made;     // what the test puts at the name: "link:<target>", "fifo", "socket" or ""
+    const char* line;     // the message after "lsqlab: <shown name> ", "" when the run goes through
+  } cases[] = {
+      {"a link to standard output", "LSQLAB_REPORT_HTML", "out.html", "link:/proc/self/fd/1",
+       "is a link to a pipe, not a file to replace"},
+      {"a link through /proc to a file", "LSQLAB_REPORT_HTML", "err.html", "link:/proc/self/fd/3",
+       "is a link through /proc, not a file to replace"},
+      {"a device", "LSQLAB_REPORT_HTML", "/dev/null", "", "is a character device, not a file to replace"},
+      {"a link to a device", "LSQLAB_REPORT_HTML", "null.html", "link:/dev/null",
+       "is a link to a character device, not a file to replace"},
+      {"a FIFO", "LSQLAB_REPORT_HTML", "fifo.html", "fifo", "is a pipe, not a file to replace"},
+      {"a socket", "LSQLAB_REPORT_HTML", "socket.html", "socket", "is a socket, not a file to replace"},
+      {"a dangling link into /dev", "LSQLAB_REPORT_HTML", "gone.html", "link:/dev/lsqlab-never-made",
+       "is a link into /dev that leads nowhere, not a file to replace"},
+      {"a link to a regular file", "LSQLAB_REPORT_HTML", "kept.html", "link:outside", ""},
+      {"page 1's picture", "LSQLAB_REPORT_HTML", "lsqlab-page1.png", "",
+       "is the picture of plot page 1; the report needs a name of its own"},
+      {"page 2's picture, ./", "LSQLAB_REPORT_HTML", "./lsqlab-page2.png", "",
+       "is the picture of plot page 2; the report needs a name of its own"},
+      {"page 1's picture, absolute", "LSQLAB_REPORT_HTML", "ABSOLUTE/lsqlab-page1.png", "",
+       "is the picture of plot page 1; the report needs a name of its own"},
+      {"page 1's picture through a linked folder", "LSQLAB_REPORT_HTML", "here/../alias/lsqlab-page1.png", "",
+       "is the picture of plot page 1; the report needs a name of its own"},
+      {"a FIFO at page 2's name", nullptr, "lsqlab-page2.png", "fifo", "is a pipe, not a file to replace"},
+      {"a link to a device at page 1's name", nullptr, "lsqlab-page1.png", "link:/dev/zero",
+       "is a link to a character device, not a file to replace"},
+      {"a link to a directory at page 1's name", nullptr, "lsqlab-page1.png", "link:here",
+       "is a link to a directory, not a file to replace"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir dir;
+    write_text(dir.file("outside"), OUTSIDE_CONTENT);
+    write_text(dir.file("descriptor"), "");
+    ASSERT_EQ(mkdir(dir.file("here").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(".", dir.file("alias").c_str()), 0);
+    std::string name = c.name;
+    if (name.rfind("ABSOLUTE", 0) == 0)
+      name.replace(0, 8, dir.path);
+    const std::string at = name[0] == '/' ? name : dir.file(name);
+    const std::string made = c.made;
+    if (made.rfind("link:", 0) == 0) {
+      ASSERT_EQ(symlink(made.substr(5).c_str(), at.c_str()), 0);
+    } else if (made == "fifo") {
+      ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+    } else if (made == "socket") {
+      ASSERT_EQ(mknod(at.c_str(), S_IFSOCK | 0644, 0), 0);
+    }
+    const std::vector<std::string> before = entries(dir.path);
+    const std::vector<std::string> devices_before = entries("/dev");
+
+    RunOptions options = headless(dir.path);
+    if (c.setting)
+      options.env.emplace_back(c.setting, name);
+    // Descriptor 3 of the run open on a file of the test's: a link through /proc leads there.
+    options.args = {"-c", "exec \"$0\" 3>descriptor", LSQLAB_EXE};
+    const RunResult run = run_program("/bin/sh", options);
+    if (!*c.line) {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(at)));
+      EXPECT_EQ(read_file(dir.file("outside")), OUTSIDE_CONTENT);
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.out, "");
+    const std::string shown = c.setting ? std::string(c.setting) + "=\"" + name + "\"" : at;
+    EXPECT_EQ(run.err, "lsqlab: " + shown + " " + c.line + "\n");
+    EXPECT_EQ(entries(dir.path), before) << "something was made beside the name";
+    EXPECT_EQ(entries("/dev"), devices_before);
+    EXPECT_EQ(read_file(dir.file("descriptor")), "");
+  }
+  // In auto mode the pages may become pictures as well; only the window writes none.
+  const TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("lsqlab-page1.png").c_str(), 0644), 0);
+  for (const char* screen : {"auto", "window"}) {
+    SCOPED_TRACE(screen);
+    RunOptions options = headless(dir.path);
+    options.env[0].second = screen;
+    const RunResult run = run_lsqlab(options);
+    if (std::string(screen) == "auto") {
+      EXPECT_EQ(run.exit_code, 2);
+      EXPECT_EQ(run.err, "lsqlab: " + dir.file("lsqlab-page1.png") + " is a pipe, not a file to replace\n");
+    } else {
+      EXPECT_EQ(run.exit_code, 1) << "no display: the window cannot open, " << run.err;
+    }
+  }
+}
+
+// Paths from outside in messages: a newline, ESC and BEL in the report's name, ESC in the
+// picture folder's. Every message stays one line, its path escaped as the settings' values
+// are, and no control byte reaches standard error raw.
+TEST(MessagePaths, AreEscapedOnOneLine)
+{
+  const TempDir dir;
+  const std::string folder = dir.file("pics\x1b[31mred");
+  const std::string shown_folder = dir.file("pics\\x1b[31mred");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  RunOptions options = headless(folder);
+  options.env.emplace_back("LSQLAB_REPORT_HTML", dir.file("no\ndir/\x1b]0;pwned\x07.html"));
+  const RunResult run = run_lsqlab(options);
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(run.err, "lsqlab: page written to " + shown_folder + "/lsqlab-page1.png\n" + "lsqlab: page written to " +
+                         shown_folder + "/lsqlab-page2.png\n" + "lsqlab: cannot write " +
+                         dir.file("no\\ndir/\\x1b]0;pwned\\x07.html") + ": " + std::strerror(ENOENT) + "\n");
+  for (const char byte : run.err)
+    EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << "a raw control byte: " << run.err;
+
+  // A folder that cannot be used, and the report refused before the run: the path is shown
+  // whole, however long, and escaped.
+  const std::string deep = std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f');
+  std::filesystem::create_directories(dir.file(deep + "\x1b"));
+  const std::string long_name = dir.file(deep + "\x1b/in-the-way");
+  const std::string shown_long = dir.file(deep + "\\x1b/in-the-way");
+  write_text(long_name, "");
+  options = headless(long_name + "/pages");
+  options.work_dir = dir.path;
+  RunResult refused = run_lsqlab(options);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.err,
+            "lsqlab: cannot use the picture directory " + shown_long + "/pages: " + std::strerror(ENOTDIR) + "\n");
+  options = headless(dir.path);
+  options.env.emplace_back("LSQLAB_REPORT_HTML", long_name + "/");
+  refused = run_lsqlab(options);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.err,
+            "lsqlab: LSQLAB_REPORT_HTML=\"" + shown_long + "/\" is not valid; accepted: a path of a file to write\n");
 }
 
 // Links planted at every fixed name the program writes are replaced, never followed: the
@@ -321,6 +457,40 @@ TEST(PictureLost, EndingSignalDuringTheWriteLeavesNoTemporaryFile)
     EXPECT_EQ(entries(dir.path), std::vector<std::string>{"lsqlab-page1.png"}) << "a temporary file is left";
     EXPECT_EQ(read_png(dir.file("lsqlab-page1.png")).rgb, normal_page(1));
   }
+}
+
+// An error that close() reports only at the end (a quota, NFS writing back) is a lost page as
+// any other: the run ends there with 3 and one line, and the file never takes its name.
+// strace fails the close of page 1's temporary file, found by a first run's trace.
+TEST(PictureLost, ErrorAtTheCloseLeavesNoPicture)
+{
+  if (access("/usr/bin/strace", X_OK) != 0)
+    GTEST_SKIP() << "strace is not installed";
+  const TempDir probe;
+  RunOptions options = traced(probe.path);
+  const std::string log = probe.file("calls.log");
+  options.args = {"-o", log, "-e", "trace=openat,close", LSQLAB_EXE};
+  if (run_program("/usr/bin/strace", options).exit_code != 0)
+    GTEST_SKIP() << "strace cannot trace the run here";
+  std::istringstream lines(read_file(log));
+  int closes = 0, close_number = 0;
+  std::string temporary_close;  // "close(<its descriptor>)"
+  for (std::string line; close_number == 0 && std::getline(lines, line);) {
+    if (line.rfind("openat(", 0) == 0 && line.find("/.lsqlab-page1.png.") != std::string::npos)
+      temporary_close = "close(" + line.substr(line.rfind("= ") + 2) + ")";
+    if (line.rfind("close(", 0) == 0 && ++closes && !temporary_close.empty() && line.rfind(temporary_close, 0) == 0)
+      close_number = closes;
+  }
+  ASSERT_GT(close_number, 0) << read_file(log);
+
+  const TempDir dir;
+  options = traced(dir.path);
+  options.args = {"-o", "/dev/null", "-e", "inject=close:error=EDQUOT:when=" + std::to_string(close_number),
+                  LSQLAB_EXE};
+  const RunResult run = run_program("/usr/bin/strace", options);
+  EXPECT_EQ(run.exit_code, 3);
+  EXPECT_EQ(run.err, lost_line(dir.file("lsqlab-page1.png"), EDQUOT));
+  EXPECT_EQ(entries(dir.path), std::vector<std::string>{}) << "a temporary file or the picture is left";
 }
 
 // A shortage whose sorry.inf cannot be written still ends with 5 and the banner, and standard

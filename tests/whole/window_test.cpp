@@ -222,13 +222,14 @@ TEST_F(WindowRunTest, PageTwoTitleNamesTheCurves)
 
 // F12 and Print Screen save the page as the next free lsqlab-shot-N.png and are no key: the
 // wait goes on until a key leads to page 2. A shot that cannot be written is one line and
-// the run goes on to its normal end.
+// the run goes on to its normal end. The note shows the folder's path escaped (an ESC in it).
 TEST_F(WindowRunTest, ScreenshotKeySavesThePageAndTheWaitGoesOn)
 {
   const PagePicture page1 = headless_page1("display");  // the shots' form
   ASSERT_TRUE(page1.ok);
 
-  const std::string shots = dir + "/shots";
+  const std::string shots = dir + "/shots\x1b[31m";
+  const std::string shown = dir + "/shots\\x1b[31m";
   ASSERT_EQ(mkdir(shots.c_str(), 0755), 0);
   std::FILE* taken = std::fopen((shots + "/lsqlab-shot-1.png").c_str(), "w");  // never overwritten
   ASSERT_NE(taken, nullptr);
@@ -237,9 +238,9 @@ TEST_F(WindowRunTest, ScreenshotKeySavesThePageAndTheWaitGoesOn)
   const unsigned long window = page_one_window(&r);
   ASSERT_NE(window, 0u) << r.output;
   ASSERT_TRUE(xvfb_send_keys(x, window, "F12"));
-  ASSERT_TRUE(wait_for_text(&r, "lsqlab: picture saved as " + shots + "/lsqlab-shot-2.png\r\n")) << r.output;
+  ASSERT_TRUE(wait_for_text(&r, "lsqlab: picture saved as " + shown + "/lsqlab-shot-2.png\r\n")) << r.output;
   ASSERT_TRUE(xvfb_send_keys(x, window, "Print"));
-  ASSERT_TRUE(wait_for_text(&r, "lsqlab: picture saved as " + shots + "/lsqlab-shot-3.png\r\n")) << r.output;
+  ASSERT_TRUE(wait_for_text(&r, "lsqlab: picture saved as " + shown + "/lsqlab-shot-3.png\r\n")) << r.output;
   for (const char* name : {"/lsqlab-shot-2.png", "/lsqlab-shot-3.png"}) {
     const PagePicture shot = read_page_png(shots + name, false);
     EXPECT_TRUE(shot.ok && shot.px == page1.px) << name << " is not page 1";

@@ -2,7 +2,7 @@
 // place at the end, with the signals that could cut the write short held off meanwhile.
 #include "platform/host/safe_file.h"
 
-#include "platform/host/terminal.h"
+#include "platform/host/signals.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 #ifdef __EMSCRIPTEN__
@@ -30,11 +32,11 @@ constexpr int TEMPORARY_NAME_TRIES = 100;  // names taken by others before givin
 constexpr unsigned NUMBERED_NAME_MAX = 99999;
 
 // Every signal that would end the process waits in the mask until the write is over, so a
-// run ended from outside leaves no temporary file; the list is the terminal's, which gives the
-// terminal back on the same signals. The faults a bug raises in the code itself stay open:
-// held, the kernel would end the process without the terminal's restoration. SIGPIPE and
-// SIGXFSZ, which a write raises itself, wait too and are then dropped: the write's error
-// result reports them.
+// run ended from outside leaves no temporary file; the list is the signal handlers', which
+// give the terminal back on the same signals. The faults a bug raises in the code itself
+// stay open: held, the kernel would end the process without the terminal's restoration.
+// SIGPIPE and SIGXFSZ, which a write raises itself, wait too and are then dropped: the
+// write's error result reports them.
 void hold_write_signals(sigset_t* mask_before)
 {
   sigset_t blocked;
@@ -70,6 +72,75 @@ bool join_path(char (&path)[PATH_MAX], const char* dir, const char* prefix, cons
 
 // A regular file or a symlink may be replaced; anything else keeps its name.
 bool replaceable(mode_t mode) { return S_ISREG(mode) || S_ISLNK(mode); }
+
+constexpr int LINK_HOPS_MAX = 40;  // as the kernel follows at most
+
+// clang-format off
+// What a file that is no regular file is, in itself and behind a link (a directory itself
+// is reported by the writer).
+constexpr struct {
+  mode_t type;
+  const char* itself;
+  const char* linked;
+} SPECIAL_FILES[] = {
+  {S_IFIFO,  "a pipe",             "a link to a pipe"},
+  {S_IFCHR,  "a character device", "a link to a character device"},
+  {S_IFBLK,  "a block device",     "a link to a block device"},
+  {S_IFSOCK, "a socket",           "a link to a socket"},
+  {S_IFDIR,  nullptr,              "a link to a directory"},
+};
+// clang-format on
+
+const char* special_file(mode_t mode, bool linked)
+{
+  for (const auto& kind : SPECIAL_FILES)
+    if ((mode & S_IFMT) == kind.type)
+      return linked ? kind.linked : kind.itself;
+  return nullptr;
+}
+
+// True when path lies in the system folder top (/dev, /proc): its folder, links resolved, is
+// top or one below it.
+bool lies_in(const char* path, const char* top)
+{
+  char folder[PATH_MAX], resolved[PATH_MAX];
+  std::snprintf(folder, sizeof folder, "%s", path);
+  char* slash = std::strrchr(folder, '/');
+  if (!slash)
+    std::snprintf(folder, sizeof folder, ".");
+  else
+    slash[slash == folder ? 1 : 0] = '\0';
+  const char* where = realpath(folder, resolved) ? resolved : folder;
+  const std::size_t length = std::strlen(top);
+  return std::strncmp(where, top, length) == 0 && (where[length] == '\0' || where[length] == '/');
+}
+
+// Follows the links from path, itself a link: the system's ways to a process's descriptors
+// (anything in /proc) and links into /dev or /proc leading nowhere are no file to replace.
+const char* link_chain_kind(const char* path)
+{
+  char hop[PATH_MAX];
+  std::snprintf(hop, sizeof hop, "%s", path);
+  for (int k = 0; k < LINK_HOPS_MAX; ++k) {
+    if (lies_in(hop, "/proc"))
+      return "a link through /proc";
+    struct stat info {};
+    if (lstat(hop, &info) != 0)
+      return lies_in(hop, "/dev") ? "a link into /dev that leads nowhere" : nullptr;
+    char target[PATH_MAX];
+    const ssize_t length = S_ISLNK(info.st_mode) ? readlink(hop, target, sizeof target - 1) : -1;
+    if (length < 0)
+      return nullptr;
+    target[length] = '\0';
+    char* slash = std::strrchr(hop, '/');
+    if (target[0] == '/' || !slash)
+      std::snprintf(hop, sizeof hop, "%s", target);
+    else if (std::snprintf(slash + 1, sizeof hop - static_cast<std::size_t>(slash + 1 - hop), "%s", target) >=
+             static_cast<int>(sizeof hop - static_cast<std::size_t>(slash + 1 - hop)))
+      return nullptr;  // too long to follow: the write reports it
+  }
+  return nullptr;  // a loop of links: the write reports it
+}
 
 int error_for_kept(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EEXIST; }
 
@@ -184,6 +255,19 @@ int move_to_numbered_name(const char* temp_path, const char* dir, const char* st
 
 }  // namespace
 
+const char* unreplaceable_kind(const char* path)
+{
+  struct stat info {};
+  if (lstat(path, &info) != 0)
+    return nullptr;
+  if (!S_ISLNK(info.st_mode))
+    return special_file(info.st_mode, false);
+  if (stat(path, &info) == 0)
+    if (const char* kind = special_file(info.st_mode, true))
+      return kind;
+  return link_chain_kind(path);
+}
+
 bool write_whole(int fd, const void* bytes, size_t length)
 {
   const char* p = static_cast<const char*>(bytes);
@@ -207,6 +291,9 @@ int replace_file(const char* dir, const char* name, FileFiller fill, const void*
   char final_path[PATH_MAX];
   if (!join_path(final_path, dir, "", name, ""))
     return ENAMETOOLONG;
+  struct stat found {};
+  if (lstat(final_path, &found) == 0 && (S_ISDIR(found.st_mode) || unreplaceable_kind(final_path)))
+    return error_for_kept(found.st_mode);
   sigset_t mask_before;
   hold_write_signals(&mask_before);
   char temp_path[PATH_MAX];

@@ -1,6 +1,9 @@
 // Reads the LSQLAB_… environment variables once, before the run, into platform_settings.
 #include "platform/host/settings.h"
 
+#include "platform/host/safe_file.h"
+
+#include <errno.h>
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -11,6 +14,12 @@
 PlatformSettings platform_settings;
 
 namespace {
+
+#ifdef __EMSCRIPTEN__
+constexpr bool PICTURES_MAY_BE_WRITTEN = false;  // the canvas writes no picture files
+#else
+constexpr bool PICTURES_MAY_BE_WRITTEN = true;  // any screen but the window may write them
+#endif
 
 // Length of the well-formed UTF-8 character at text that may go to a terminal as it is (not
 // a C1 control, U+0080–U+009F); 0 when the bytes there are no such character.
@@ -26,18 +35,76 @@ int printable_utf8_length(const unsigned char* text)
   for (int k = 1; k < length; ++k)
     if ((text[k] & 0xC0) != 0x80)
       return 0;
-  if (text[0] < 0xC2 || text[0] > 0xF4 || (text[0] == 0xC2 && text[1] < 0xA0))
-    return 0;  // overlong forms, beyond U+10FFFF, the C1 controls
+  const unsigned char lead = text[0], second = text[1];
+  if (lead < 0xC2 || lead > 0xF4)
+    return 0;                              // two-byte overlong forms, lead bytes beyond U+10FFFF
+  if ((lead == 0xC2 && second < 0xA0) ||   // the C1 controls
+      (lead == 0xE0 && second < 0xA0) ||   // three-byte overlong forms
+      (lead == 0xED && second >= 0xA0) ||  // the UTF-16 surrogates
+      (lead == 0xF0 && second < 0x90) ||   // four-byte overlong forms
+      (lead == 0xF4 && second >= 0x90))    // beyond U+10FFFF
+    return 0;
   return length;
 }
 
-// A malformed setting ends the process here, before anything of the run happens.
+// The one escaping of a text from outside for a message: at most characters characters of it
+// (then …), quoted or bare; out holds characters * 4 + 8 bytes.
+void escape_for_message(const char* text, bool quoted, int characters, char* out)
+{
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  char* o = out;
+  if (quoted)
+    *o++ = '"';
+  for (int shown = 0; *p; ++shown) {
+    if (shown == characters) {
+      o += std::sprintf(o, "\xE2\x80\xA6");  // the ellipsis …
+      break;
+    }
+    const int length = *p >= 0x80 ? printable_utf8_length(p) : 0;
+    if (length > 0) {
+      std::memcpy(o, p, static_cast<std::size_t>(length));
+      o += length;
+      p += length;
+      continue;
+    }
+    const unsigned char c = *p++;
+    if (c == '\n')
+      o += std::sprintf(o, "\\n");
+    else if (c == '\t')
+      o += std::sprintf(o, "\\t");
+    else if (c == '\r')
+      o += std::sprintf(o, "\\r");
+    else if (c == '\\' || (quoted && c == '"'))
+      o += std::sprintf(o, "\\%c", c);
+    else if (c < 0x20 || c >= 0x7F)
+      o += std::sprintf(o, "\\x%02x", c);
+    else
+      *o++ = static_cast<char>(c);
+  }
+  if (quoted)
+    *o++ = '"';
+  *o = '\0';
+}
+
+// A setting that cannot be taken ends the process here, before anything of the run happens:
+// one line with the value as given (a path whole, anything else cut) and the verdict.
+[[noreturn]] void refuse_setting(const char* name, const char* value, bool is_path, const char* verdict)
+{
+  char shown[SHOWN_PATH_BYTES];
+  if (is_path)
+    quote_path(value, shown);
+  else
+    quote_value(value, shown);
+  std::fprintf(stderr, "lsqlab: %s=%s %s\n", name, shown, verdict);
+  std::exit(2);
+}
+
+// A malformed setting: refused with the values it accepts.
 [[noreturn]] void reject_setting(const char* name, const char* value, const char* accepted)
 {
-  char shown[QUOTED_VALUE_BYTES];
-  quote_value(value, shown);
-  std::fprintf(stderr, "lsqlab: %s=%s is not valid; accepted: %s\n", name, shown, accepted);
-  std::exit(2);
+  char verdict[128];
+  std::snprintf(verdict, sizeof verdict, "is not valid; accepted: %s", accepted);
+  refuse_setting(name, value, false, verdict);
 }
 
 // The value of a set variable, null when unset (the default stays). Set but empty is no
@@ -106,11 +173,81 @@ void read_choices()
     platform_settings.report_english = static_cast<int16_t>(language);
 }
 
-// The report's path: a file to be, or one to replace; a directory there can never take it.
+// Adds one part to an absolute path by its name: "." nothing, ".." the folder above.
+bool add_path_part(char (&path)[PATH_MAX], const char* part)
+{
+  if (!*part || std::strcmp(part, ".") == 0)
+    return true;
+  if (std::strcmp(part, "..") == 0) {
+    char* last = std::strrchr(path, '/');
+    last[last == path ? 1 : 0] = '\0';
+    return true;
+  }
+  const std::size_t used = std::strlen(path);
+  const int added = std::snprintf(path + used, sizeof path - used, "%s%s", used > 1 ? "/" : "", part);
+  return added > 0 && static_cast<std::size_t>(added) < sizeof path - used;
+}
+
+// A folder made absolute with its links resolved, into out; a part not made yet (it has no
+// links) is taken by its name. False when that cannot be told.
+bool resolve_folder(const char* folder, char (&out)[PATH_MAX])
+{
+  if (realpath(folder, out))
+    return true;
+  char parent[PATH_MAX];
+  if (errno != ENOENT || std::strcmp(folder, ".") == 0 ||
+      std::snprintf(parent, sizeof parent, "%s", folder) >= static_cast<int>(sizeof parent))
+    return false;
+  char* slash = std::strrchr(parent, '/');
+  const char* part = slash ? folder + (slash - parent) + 1 : folder;
+  if (!slash)
+    std::snprintf(parent, sizeof parent, ".");
+  else
+    slash[slash == parent ? 1 : 0] = '\0';  // "/name" has the root above it
+  return resolve_folder(parent, out) && add_path_part(out, part);
+}
+
+// The folder of a file's path and its name apart, as the safe writer takes them.
+const char* split_path(const char* path, char (&folder)[PATH_MAX])
+{
+  const char* slash = std::strrchr(path, '/');
+  if (!slash)
+    std::snprintf(folder, sizeof folder, ".");
+  else if (slash == path)
+    std::snprintf(folder, sizeof folder, "/");
+  else
+    std::snprintf(folder, sizeof folder, "%.*s", static_cast<int>(slash - path), path);
+  return slash ? slash + 1 : path;
+}
+
+// Where pictures may be written the report cannot take a page's name in their folder: the
+// last page would be overwritten with the report at the end of the run.
+void refuse_report_over_a_page(const char* report)
+{
+  char report_folder[PATH_MAX], folder[PATH_MAX], pages_folder[PATH_MAX];
+  const char* name = split_path(report, folder);
+  if (!resolve_folder(folder, report_folder) || !resolve_folder(platform_settings.png_dir, pages_folder) ||
+      std::strcmp(report_folder, pages_folder) != 0)
+    return;
+  for (unsigned page = 1; page <= PAGE_PICTURES; ++page) {
+    char page_name[64];
+    std::snprintf(page_name, sizeof page_name, PAGE_PICTURE_NAME, page);
+    if (std::strcmp(name, page_name) == 0) {
+      char verdict[128];
+      std::snprintf(verdict, sizeof verdict, "is the picture of plot page %u; the report needs a name of its own",
+                    page);
+      refuse_setting("LSQLAB_REPORT_HTML", report, true, verdict);
+    }
+  }
+}
+
+// The report's path: a file to be, or one to replace; a directory there can never take it,
+// nor a device, a pipe or a socket, nor a link to one.
 void read_report_path()
 {
-  static constexpr const char* file_path = "a path of a file to write";
-  const char* value = setting_value("LSQLAB_REPORT_HTML", file_path);
+  static constexpr const char* name = "LSQLAB_REPORT_HTML";
+  static constexpr const char* file_path = "is not valid; accepted: a path of a file to write";
+  const char* value = std::getenv(name);
 #ifdef __EMSCRIPTEN__
   if (!value)
     value = "/lsqlab-report.html";  // the page offers it for saving at the end
@@ -119,8 +256,13 @@ void read_report_path()
     return;
   struct stat info {};
   const std::size_t length = std::strlen(value);
-  if (value[length - 1] == '/' || (stat(value, &info) == 0 && S_ISDIR(info.st_mode)))
-    reject_setting("LSQLAB_REPORT_HTML", value, file_path);
+  if (length == 0 || value[length - 1] == '/' || (stat(value, &info) == 0 && S_ISDIR(info.st_mode)))
+    refuse_setting(name, value, true, file_path);
+  if (const char* kind = unreplaceable_kind(value)) {
+    char verdict[128];
+    std::snprintf(verdict, sizeof verdict, "is %s, not a file to replace", kind);
+    refuse_setting(name, value, true, verdict);
+  }
   platform_settings.report_html = value;
 }
 
@@ -139,42 +281,30 @@ void read_heap()
   }
 }
 
+// A page's picture cannot take its name in png_dir where something no file may replace is
+// there: one line naming it, and exit code 2.
+void refuse_unreplaceable_pages()
+{
+  for (unsigned page = 1; page <= PAGE_PICTURES; ++page) {
+    char name[64], path[PATH_MAX];
+    std::snprintf(name, sizeof name, PAGE_PICTURE_NAME, page);
+    const int length = std::snprintf(path, sizeof path, "%s/%s", platform_settings.png_dir, name);
+    if (length < 0 || length >= static_cast<int>(sizeof path))
+      return;  // the write reports it
+    if (const char* kind = unreplaceable_kind(path)) {
+      char shown[SHOWN_PATH_BYTES];
+      show_path(path, shown);
+      std::fprintf(stderr, "lsqlab: %s is %s, not a file to replace\n", shown, kind);
+      std::exit(2);
+    }
+  }
+}
+
 }  // namespace
 
-void quote_value(const char* value, char* out)
-{
-  const auto* p = reinterpret_cast<const unsigned char*>(value);
-  char* o = out;
-  *o++ = '"';
-  for (int shown = 0; *p; ++shown) {
-    if (shown == SHOWN_VALUE_CHARACTERS) {
-      o += std::sprintf(o, "\xE2\x80\xA6");  // the ellipsis …
-      break;
-    }
-    const int length = *p >= 0x80 ? printable_utf8_length(p) : 0;
-    if (length > 0) {
-      std::memcpy(o, p, static_cast<std::size_t>(length));
-      o += length;
-      p += length;
-      continue;
-    }
-    const unsigned char c = *p++;
-    if (c == '\n')
-      o += std::sprintf(o, "\\n");
-    else if (c == '\t')
-      o += std::sprintf(o, "\\t");
-    else if (c == '\r')
-      o += std::sprintf(o, "\\r");
-    else if (c == '"' || c == '\\')
-      o += std::sprintf(o, "\\%c", c);
-    else if (c < 0x20 || c >= 0x7F)
-      o += std::sprintf(o, "\\x%02x", c);
-    else
-      *o++ = static_cast<char>(c);
-  }
-  *o++ = '"';
-  *o = '\0';
-}
+void quote_value(const char* value, char* out) { escape_for_message(value, true, SHOWN_VALUE_CHARACTERS, out); }
+void quote_path(const char* path, char* out) { escape_for_message(path, true, PATH_MAX, out); }
+void show_path(const char* path, char* out) { escape_for_message(path, false, PATH_MAX, out); }
 
 void read_settings()
 {
@@ -183,4 +313,9 @@ void read_settings()
     platform_settings.png_dir = value;
   read_report_path();
   read_heap();
+  if (PICTURES_MAY_BE_WRITTEN && platform_settings.screen != ScreenKind::window) {
+    refuse_unreplaceable_pages();
+    if (platform_settings.report_html)
+      refuse_report_over_a_page(platform_settings.report_html);
+  }
 }

@@ -1,10 +1,12 @@
-// Folder host/: the Linux process the program runs in, its settings, command line, terminal
-// and key decoder, safe files and the hand-over to the window program. It may include
+// Folder host/: the Linux process the program runs in, its settings, command line, signals,
+// terminal and key decoder, safe files and the hand-over to the window program. It may include
 // hardware/; picture/, screen/ and pc/ may include it.
 
 // The platform settings, read once from the LSQLAB_… environment variables at start-up.
 // A malformed value is a message on standard error and exit code 2 before the run starts.
 #pragma once
+
+#include <limits.h>
 
 #include <cstdint>
 
@@ -33,13 +35,25 @@ struct PlatformSettings {
 
 extern PlatformSettings platform_settings;
 
-// A value from outside (a setting, an argument) as a message shows it: quoted on one line,
-// control bytes and malformed UTF-8 escaped (\n, \t, \x1b), cut after SHOWN_VALUE_CHARACTERS
-// characters with …; out holds QUOTED_VALUE_BYTES.
+// The names the plot pages' pictures take in png_dir, for page 1 and 2.
+constexpr char PAGE_PICTURE_NAME[] = "lsqlab-page%u.png";
+constexpr unsigned PAGE_PICTURES = 2;
+
+// A text from outside as a message shows it, on one line and sending nothing to the terminal:
+// control bytes and malformed UTF-8 escaped (\n, \t, \x1b), a backslash doubled. One escaping
+// serves three forms: a value (a setting's, an argument) quoted and cut after
+// SHOWN_VALUE_CHARACTERS characters with …, out holding QUOTED_VALUE_BYTES; a path quoted or
+// bare, shown whole up to PATH_MAX characters, out holding SHOWN_PATH_BYTES.
 constexpr int SHOWN_VALUE_CHARACTERS = 64;
 constexpr int QUOTED_VALUE_BYTES = SHOWN_VALUE_CHARACTERS * 4 + 8;
+constexpr int SHOWN_PATH_BYTES = PATH_MAX * 4 + 8;
 void quote_value(const char* value, char* out);
+void quote_path(const char* path, char* out);
+void show_path(const char* path, char* out);
 
 // Reads and checks the settings into platform_settings; a malformed value is one line on
-// standard error and exit code 2. Called once, by the start-up, before the run.
+// standard error and exit code 2. So is a report's path that no file may take (see
+// unreplaceable_kind) and, where pictures may be written (any screen but the window), a page
+// picture's name in png_dir that none may take or the report's path naming one of them.
+// Called once, by the start-up, before the run.
 void read_settings();

@@ -1,7 +1,9 @@
-// The terminal's raw mode during a wait, with its restoration on exit and on signals, stops
-// and continues, the title, the held-back notes, and standard input read byte by byte for the
-// key decoder.
+// The terminal's raw mode during a wait, with its restoration on exit and at the signals
+// (what the signal handlers do here), the title, the held-back notes, and standard input read
+// byte by byte for the key decoder.
 #include "platform/host/terminal.h"
+
+#include "platform/host/signals.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -18,7 +20,7 @@
 namespace {
 
 constexpr int NOTE_COUNT = 4;                   // notes held back at most; more go out at once
-constexpr int NOTE_BYTES = PATH_MAX + 64;       // one note's line
+constexpr int NOTE_BYTES = PATH_MAX * 4 + 128;  // one note's line, its path escaped
 constexpr int KEY_CTRL_Z = 26;                  // the terminal's suspend character, read raw
 constexpr char TITLE_SAVE[] = "\x1b[22;0t";     // pushes the icon and window titles
 constexpr char TITLE_RESTORE[] = "\x1b[23;0t";  // pops them again
@@ -28,14 +30,11 @@ struct TerminalState {
   termios saved{};                        // its settings before the first wait
   termios raw{};                          // the settings of a wait, put back after a stop
   volatile sig_atomic_t raw_active = 0;   // 1 while a wait holds the terminal in raw mode
-  volatile sig_atomic_t continues = 0;    // continue signals received so far
   volatile sig_atomic_t redraw_due = 0;   // 1 after a continue or a resize, until drawn
   volatile sig_atomic_t title_saved = 0;  // 1 once the earlier title was pushed
   volatile sig_atomic_t title_due = 0;    // 1 after a stop gave the title back, until set again
   char title[256] = {};                   // the sequence of the title last set
   size_t title_length = 0;
-  sigset_t handled{};                       // the signals with a handler here, but SIGTTOU
-  int16_t stop_handled = 0;                 // 1 when SIGTSTP has the stop handler (not ignored)
   int16_t input_ended = 0;                  // 1 once standard input has reported its end
   void (*redraw)() = nullptr;               // draws the screen again
   KeyDecoder decoder;                       // the decoder of standard input
@@ -44,12 +43,6 @@ struct TerminalState {
 };
 
 TerminalState terminal;
-
-// The handlers must never see the settings and raw_active disagree: while both change, every
-// handled signal waits. SIGTTOU stays open, so that a wait started in the background still
-// stops instead of changing the terminal under the shell.
-void hold_handled_signals(sigset_t* mask_before) { sigprocmask(SIG_BLOCK, &terminal.handled, mask_before); }
-void release_handled_signals(const sigset_t* mask_before) { sigprocmask(SIG_SETMASK, mask_before, nullptr); }
 
 // Waits for standard input at most wait_ms (negative: without limit), drawing the screen
 // again whenever a continue or a resize asks for it; true when a byte can be read. The two
@@ -94,6 +87,8 @@ int read_stdin_byte(int wait_ms)
   }
 }
 
+// The handlers must never see the settings and raw_active disagree: while both change, every
+// handled signal waits.
 void restore_terminal_if_raw()
 {
   sigset_t mask_before;
@@ -119,37 +114,39 @@ void write_all(int fd, const char* text, size_t length)
   }
 }
 
-// Gives the earlier title back; async-signal-safe.
+// Gives the earlier title back; async-signal-safe. The handled signals wait meanwhile: the
+// title counts as saved until its pop has gone out, and no handler can end the process
+// between the two.
 void restore_title()
 {
+  sigset_t mask_before;
+  hold_handled_signals(&mask_before);
   if (terminal.title_saved) {
-    terminal.title_saved = 0;
     write_all(1, TITLE_RESTORE, sizeof TITLE_RESTORE - 1);
+    terminal.title_saved = 0;
   }
+  release_handled_signals(&mask_before);
+}
+
+// Pushes the earlier title unless it is pushed already, then sets the title of the sequence
+// in terminal.title; async-signal-safe. The handled signals wait meanwhile, so the push is
+// counted the moment it has gone out and a fatal signal always finds it to pop.
+void put_title()
+{
+  sigset_t mask_before;
+  hold_handled_signals(&mask_before);
+  if (!terminal.title_saved) {
+    write_all(1, TITLE_SAVE, sizeof TITLE_SAVE - 1);
+    terminal.title_saved = 1;
+  }
+  write_all(1, terminal.title, terminal.title_length);
+  release_handled_signals(&mask_before);
 }
 
 void restore_at_exit()
 {
   restore_terminal_if_raw();
   restore_title();
-}
-
-// Job control: the terminal is given back for the stop and taken again on the way on.
-constexpr int STOP_SIGNALS[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-
-// Puts back the default action and delivers the signal again, now unblocked, so the process
-// ends or stops exactly as it would have without this module.
-void raise_with_default_action(int signal_number)
-{
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  sigaction(signal_number, &default_action, nullptr);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, signal_number);
-  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-  raise(signal_number);
 }
 
 // Writes the notes held back; async-signal-safe.
@@ -162,95 +159,15 @@ void write_held_notes()
   terminal.note_count = 0;
 }
 
-// Only async-signal-safe calls in the handlers below; errno is the interrupted code's.
-void on_fatal_signal(int signal_number)
+// What the signal handlers do here; only async-signal-safe calls.
+void before_end()
 {
   if (terminal.raw_active)
     tcsetattr(0, TCSANOW, &terminal.saved);
   restore_title();
   write_held_notes();  // the pictures they name were written
-  raise_with_default_action(signal_number);
 }
 
-// A write past the file-size limit raises SIGXFSZ at the writer itself: then the write's
-// EFBIG reports it, as any failed write. Sent from outside, it ends the process as usual.
-void on_file_size_signal(int signal_number, siginfo_t* info, void*)
-{
-  if (info && info->si_code == SI_USER && info->si_pid == getpid())
-    return;
-  on_fatal_signal(signal_number);
-}
-
-// hold_ttou: SIGTTOU waits while the handler runs, so giving the terminal back works even
-// from the background instead of stopping the process on its way out.
-void install_handler(int signal_number, void (*handler)(int), bool hold_ttou)
-{
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  if (hold_ttou)
-    sigaddset(&action.sa_mask, SIGTTOU);
-  action.sa_flags = SA_RESTART;
-  sigaction(signal_number, &action, nullptr);
-}
-
-// Installs the handler at start-up and counts the signal among those held while raw mode changes.
-void install_at_start(int signal_number, void (*handler)(int), bool hold_ttou)
-{
-  install_handler(signal_number, handler, hold_ttou);
-  if (signal_number != SIGTTOU)
-    sigaddset(&terminal.handled, signal_number);
-}
-
-// The parent of process pid from /proc/<pid>/stat (its fourth field), 0 when unknown;
-// async-signal-safe.
-pid_t parent_of(pid_t pid)
-{
-  char path[32] = "/proc/";
-  char digits[16];
-  int count = 0;
-  for (long rest = pid; rest > 0 && count < 15; rest /= 10)
-    digits[count++] = static_cast<char>('0' + rest % 10);
-  int at = 6;
-  while (count > 0)
-    path[at++] = digits[--count];
-  for (const char* tail = "/stat"; *tail; ++tail)
-    path[at++] = *tail;
-  path[at] = '\0';
-  char stat[512];
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return 0;
-  const ssize_t length = read(fd, stat, sizeof stat - 1);
-  close(fd);
-  if (length <= 0)
-    return 0;
-  stat[length] = '\0';
-  const char* p = std::strrchr(stat, ')');  // the name before it may hold anything
-  if (!p || !p[1] || !p[2] || !p[3])
-    return 0;
-  pid_t parent = 0;
-  for (p += 4; *p >= '0' && *p <= '9'; ++p)  // past ") S "
-    parent = parent * 10 + (*p - '0');
-  return parent;
-}
-
-// An orphaned process group cannot stop: the kernel discards its stop signals. It is not
-// orphaned while a member has its parent in the same session but another group: followed up
-// through the ancestors in the group (a wrapper script), that is a job-control shell.
-bool group_can_stop()
-{
-  const pid_t group = getpgrp();
-  pid_t ancestor = getppid();
-  for (int depth = 0; depth < 64 && ancestor > 0 && getpgid(ancestor) == group; ++depth)
-    ancestor = parent_of(ancestor);
-  return ancestor > 0 && getsid(ancestor) == getsid(0) && getpgid(ancestor) != group;
-}
-
-// A stop at a wait leaves the terminal cooked for the shell; the stop itself happens inside
-// raise, and once continued the handler is ours again (the continue signal restores raw mode).
-// Where the group cannot stop, the terminal is not given away; a stop the kernel discarded
-// all the same (no continue came) takes raw mode back at once.
 // The terminal's settings and title as the shell had them, for a stop at a wait; the
 // continue sets ours again.
 void give_terminal_for_stop()
@@ -262,90 +179,49 @@ void give_terminal_for_stop()
   }
 }
 
-void on_stop_signal(int signal_number)
+// A stop at a wait leaves the terminal cooked for the shell. Where the group cannot stop, the
+// terminal is not given away.
+void before_stop()
 {
-  const int saved_errno = errno;
-  const sig_atomic_t continues_before = terminal.continues;
   if (terminal.raw_active && group_can_stop())
     give_terminal_for_stop();
-  raise_with_default_action(signal_number);
-  install_handler(signal_number, on_stop_signal, true);
-  if (terminal.raw_active && terminal.continues == continues_before)
-    tcsetattr(0, TCSANOW, &terminal.raw);
-  errno = saved_errno;
 }
 
-// Continued (by fg, or kill -CONT after any stop): a wait in progress gets its raw mode back
-// and its screen drawn again. In the background this tcsetattr stops the process again
-// (SIGTTOU) until it is in front.
-void on_continue_signal(int)
+// A stop the kernel discarded all the same (no continue came) takes raw mode back at once.
+void stop_discarded()
 {
-  const int saved_errno = errno;
-  terminal.continues = terminal.continues + 1;
+  if (terminal.raw_active)
+    tcsetattr(0, TCSANOW, &terminal.raw);
+}
+
+// Continued: a wait in progress gets its raw mode back and its screen drawn again. In the
+// background this tcsetattr stops the process again (SIGTTOU) until it is in front.
+void on_continue()
+{
   terminal.redraw_due = 1;
   if (terminal.title_due) {  // the title a stop gave back
     terminal.title_due = 0;
-    terminal.title_saved = 1;
-    write_all(1, TITLE_SAVE, sizeof TITLE_SAVE - 1);
-    write_all(1, terminal.title, terminal.title_length);
+    put_title();
   }
   if (terminal.raw_active)
     tcsetattr(0, TCSANOW, &terminal.raw);
-  errno = saved_errno;
 }
 
-void on_resize_signal(int) { terminal.redraw_due = 1; }
-
-// A signal the parent ignores stays ignored (`trap '' PIPE` must still give EPIPE).
-bool ignored_by_parent(int signal_number)
-{
-  struct sigaction current {};
-  sigaction(signal_number, nullptr, &current);
-  return current.sa_handler == SIG_IGN;
-}
-
-void install_file_size_handler()
-{
-  if (ignored_by_parent(SIGXFSZ))
-    return;
-  struct sigaction action {};
-  action.sa_sigaction = on_file_size_signal;
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGTTOU);
-  action.sa_flags = SA_RESTART | SA_SIGINFO;
-  sigaction(SIGXFSZ, &action, nullptr);
-  sigaddset(&terminal.handled, SIGXFSZ);
-}
-
-void install_signal_restoration()
-{
-  sigset_t fatal;
-  sigemptyset(&fatal);
-  add_fatal_signals(&fatal);
-  for (int s = 1; s <= SIGRTMAX; ++s)
-    if (s != SIGXFSZ && sigismember(&fatal, s) == 1 && !ignored_by_parent(s))
-      install_at_start(s, on_fatal_signal, true);
-  for (const int s : STOP_SIGNALS)
-    if (!ignored_by_parent(s))
-      install_at_start(s, on_stop_signal, true);
-  terminal.stop_handled = sigismember(&terminal.handled, SIGTSTP) == 1 ? 1 : 0;
-  install_at_start(SIGCONT, on_continue_signal, false);  // in the background: stop again
-  install_at_start(SIGWINCH, on_resize_signal, false);
-}
+void on_resize() { terminal.redraw_due = 1; }
 
 // Ctrl-Z read at a raw wait: the process group stops as the terminal's own suspend key would
 // stop it. True when it did stop and has been continued; false where no stop could happen,
 // and the byte is then the key it always was.
 bool suspended_by_key()
 {
-  if (!terminal.stop_handled || !terminal.raw_active || !group_can_stop())
+  if (!terminal.raw_active || !suspend_key_stops())
     return false;
-  const sig_atomic_t continues_before = terminal.continues;
+  const sig_atomic_t continues_before = continues_taken();
   // Given back before the signal reaches any member of the group, so that nobody (a shell
   // waiting on a wrapper script) sees the job stopped with the terminal still raw.
   give_terminal_for_stop();
   kill(0, SIGTSTP);  // our own handler runs before kill returns: the stop happens there
-  return terminal.continues != continues_before;
+  return continues_taken() != continues_before;
 }
 
 // TERM families whose terminals keep a title; TERM is matched on its start.
@@ -361,27 +237,17 @@ bool same_terminal(int a, int b)
 
 }  // namespace
 
-void add_fatal_signals(sigset_t* set)
-{
-  for (const int s : FATAL_SIGNALS)
-    sigaddset(set, s);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
-    sigaddset(set, s);
-}
-
 void terminal_prepare()
 {
-  sigemptyset(&terminal.handled);
   terminal.is_terminal = (isatty(0) && tcgetattr(0, &terminal.saved) == 0) ? 1 : 0;
   std::atexit(restore_at_exit);
-  install_file_size_handler();                       // a report past the file-size limit is a failed write
-  if (terminal.is_terminal || terminal_has_title())  // else there is nothing to give back
-    install_signal_restoration();
+  static constexpr SignalActions actions = {before_end, before_stop, stop_discarded, on_continue, on_resize};
+  signals_install(actions, terminal.is_terminal || terminal_has_title());  // else nothing to give back
 }
 
 void terminal_on_redraw(void (*redraw)()) { terminal.redraw = redraw; }
 
-void keyboard_begin_wait()
+void stdin_begin_wait()
 {
   if (!terminal.is_terminal || terminal.raw_active)
     return;
@@ -398,9 +264,9 @@ void keyboard_begin_wait()
   release_handled_signals(&mask_before);
 }
 
-void keyboard_end_wait() { restore_terminal_if_raw(); }
+void stdin_end_wait() { restore_terminal_if_raw(); }
 
-bool keyboard_input_ready(int wait_ms)
+bool stdin_key_ready(int wait_ms)
 {
   if (terminal.input_ended || terminal.decoder.pushed_back != KEY_NO_BYTE)
     return true;
@@ -408,7 +274,7 @@ bool keyboard_input_ready(int wait_ms)
   return poll(&fd, 1, wait_ms) > 0;
 }
 
-int keyboard_read_key()
+int stdin_read_key()
 {
   for (;;) {
     if (terminal.input_ended)
@@ -421,7 +287,7 @@ int keyboard_read_key()
   }
 }
 
-bool keyboard_input_ended() { return terminal.input_ended != 0; }
+bool stdin_ended() { return terminal.input_ended != 0; }
 
 bool terminal_has_title()
 {
@@ -436,18 +302,16 @@ bool terminal_has_title()
 
 void terminal_set_title(const char* text)
 {
-  if (!terminal_has_title())
-    return;
   char title[sizeof terminal.title];
   const int length = std::snprintf(title, sizeof title, "\x1b]0;%s\x07", text);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof title)
     return;
-  if (!terminal.title_saved)
-    write_all(1, TITLE_SAVE, sizeof TITLE_SAVE - 1);
-  terminal.title_saved = 1;
+  sigset_t mask_before;
+  hold_handled_signals(&mask_before);  // a continue's handler sets the title from these
   std::memcpy(terminal.title, title, static_cast<size_t>(length));
   terminal.title_length = static_cast<size_t>(length);
-  write_all(1, title, static_cast<size_t>(length));
+  put_title();
+  release_handled_signals(&mask_before);
 }
 
 void terminal_note(const char* line)

@@ -4,29 +4,11 @@
 // notes on standard error held back while they would break into a screen.
 #pragma once
 
-#include <signal.h>
-
 #include "platform/host/key_decoder.h"
 
-// clang-format off
-// Every signal besides the real-time ones whose default action ends the process: the
-// terminal is given back before it does, and a file's write window holds them off.
-inline constexpr int FATAL_SIGNALS[] = {
-  SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
-  SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGSYS, SIGTRAP, SIGSTKFLT,
-  SIGPWR,                                                   // terminating
-  SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,                 // crashes
-};
-// clang-format on
-
-// Adds FATAL_SIGNALS and the real-time signals (which also end a process by default) to set.
-void add_fatal_signals(sigset_t* set);
-
-// Remembers the terminal's settings and installs their restoration at exit and on every
-// signal that ends the process (which then still ends by that signal); a stop at a wait gives
-// the terminal back and the continue takes raw mode again. Signals the parent ignores stay
-// ignored. SIGXFSZ raised by a write past the file-size limit only fails that write (EFBIG).
-// Called once at start-up.
+// Remembers the terminal's settings and installs their restoration at exit and, through the
+// signal handlers (host/signals), on every signal that ends the process; a stop at a wait
+// gives the terminal back and the continue takes raw mode again. Called once at start-up.
 void terminal_prepare();
 
 // Called at a wait after a continue and after the terminal was resized, to draw the screen
@@ -34,29 +16,29 @@ void terminal_prepare();
 void terminal_on_redraw(void (*redraw)());
 
 // A wait on standard input: raw mode for its duration when it is a terminal.
-// keyboard_end_wait is async-signal-safe: it also gives the terminal back on a fatal path.
-void keyboard_begin_wait();
-void keyboard_end_wait();
+// stdin_end_wait is async-signal-safe: it also gives the terminal back on a fatal path.
+void stdin_begin_wait();
+void stdin_end_wait();
 
 // True when a key from standard input can be read without blocking beyond wait_ms
-// (also at the end of input, which keyboard_read_key then reports).
-bool keyboard_input_ready(int wait_ms);
+// (also at the end of input, which stdin_read_key then reports).
+bool stdin_key_ready(int wait_ms);
 
 // One key from standard input (see decode_key); KEY_END_OF_INPUT once the input has ended.
 // Ctrl-Z at a raw wait stops the process group where job control allows a stop, and the wait
 // goes on after the continue; where it does not (SIGTSTP ignored, an orphaned group) it is the
 // key 26.
-int keyboard_read_key();
+int stdin_read_key();
 
 // True once standard input has reported its end.
-bool keyboard_input_ended();
+bool stdin_ended();
 
 // True when standard output is a terminal whose TERM names a family that shows a title.
 bool terminal_has_title();
 
 // Sets the terminal's title, saving the earlier title first (once); it comes back at exit,
 // on a fatal signal and while a stop at a wait lasts, after which the continue sets it again.
-// Nothing when terminal_has_title is false.
+// Only where terminal_has_title is true (the caller names the wait elsewhere otherwise).
 void terminal_set_title(const char* title);
 
 // A line for standard error (without its line end). Held back while standard error and

@@ -3,6 +3,8 @@
 // the only screen there, so its build has nothing to hand over to.
 #include "platform/host/window_program.h"
 
+#include "platform/host/settings.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,7 +15,7 @@
 namespace {
 
 struct WindowProgramState {
-  char failure[PATH_MAX + 128] = "this program has no window of its own";  // why there is no window
+  char failure[SHOWN_PATH_BYTES + 128] = "this program has no window of its own";  // why there is no window
 };
 
 WindowProgramState window_program;
@@ -47,8 +49,11 @@ void hand_over_to_window_program(char** argv)
     return;
   }
   execv(path, argv);
+  const int error = errno;
+  char shown[SHOWN_PATH_BYTES];
+  show_path(path, shown);
   std::snprintf(window_program.failure, sizeof window_program.failure, "the window program %s cannot be started: %s",
-                path, std::strerror(errno));
+                shown, std::strerror(error));
 }
 #endif
 

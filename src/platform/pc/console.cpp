@@ -146,9 +146,9 @@ KeyWait wait_on_screen()
 #ifdef __EMSCRIPTEN__
   return {static_cast<int16_t>(web_wait_key("a key to go on from the report")), 0};
 #else
-  keyboard_begin_wait();
-  const int key = keyboard_read_key();
-  keyboard_end_wait();
+  stdin_begin_wait();
+  const int key = stdin_read_key();
+  stdin_end_wait();
   return {static_cast<int16_t>(key), 0};
 #endif
 }

@@ -19,8 +19,9 @@ void platform_start()
   // display named) ends before its first line when their directory cannot take them.
   if (!window_wanted())
     if (const int error = pictures_prepare_directory(platform_settings.png_dir)) {
-      std::fprintf(stderr, "lsqlab: cannot use the picture directory %s: %s\n", platform_settings.png_dir,
-                   std::strerror(error));
+      char shown[SHOWN_PATH_BYTES];
+      show_path(platform_settings.png_dir, shown);
+      std::fprintf(stderr, "lsqlab: cannot use the picture directory %s: %s\n", shown, std::strerror(error));
       std::exit(2);
     }
 #endif

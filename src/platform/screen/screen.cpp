@@ -24,10 +24,10 @@ constexpr bool IN_BROWSER = false;
 enum class Backend : int16_t { none, window, pictures, canvas };
 
 struct ScreenState {
-  Backend backend = Backend::none;  // the backend between screen_open and screen_close
-  int16_t hercules = 0;             // adapter of the open screen
-  uint32_t pages_shown = 0;         // pages presented at key waits (numbers files and titles)
-  char failure[256] = {};           // why the last screen_open failed, "" when it did not
+  Backend backend = Backend::none;            // the backend between screen_open and screen_close
+  int16_t hercules = 0;                       // adapter of the open screen
+  uint32_t pages_shown = 0;                   // pages presented at key waits (numbers files and titles)
+  char failure[SHOWN_PATH_BYTES + 256] = {};  // why the last screen_open failed, "" when it did not
 };
 
 ScreenState screen;
@@ -85,15 +85,15 @@ ScreenOpened screen_open(int16_t hercules)
     }
     if (kind == ScreenKind::window)
       return ScreenOpened::no_display;
+    char shown_dir[SHOWN_PATH_BYTES];
+    show_path(platform_settings.png_dir, shown_dir);
     if (const int error = pictures_prepare_directory(platform_settings.png_dir)) {
-      screen_note_failure("the picture directory %s cannot be written: %s", platform_settings.png_dir,
-                          std::strerror(error));
+      screen_note_failure("the picture directory %s cannot be written: %s", shown_dir, std::strerror(error));
       return ScreenOpened::picture_directory;
     }
     // Auto mode with a display named expected a window: one line says why pictures come instead.
     if (window_wanted())
-      std::fprintf(stderr, "lsqlab: no window (%s); writing the pages as PNG files in %s\n", screen.failure,
-                   platform_settings.png_dir);
+      std::fprintf(stderr, "lsqlab: no window (%s); writing the pages as PNG files in %s\n", screen.failure, shown_dir);
     screen.backend = Backend::pictures;
   }
   return ScreenOpened::ok;

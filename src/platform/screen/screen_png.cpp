@@ -59,21 +59,23 @@ PageShown pictures_present(int16_t hercules, uint32_t page_number)
 {
   const char* dir = platform_settings.png_dir;
   char name[64];
-  std::snprintf(name, sizeof name, "lsqlab-page%u.png", page_number);
+  std::snprintf(name, sizeof name, PAGE_PICTURE_NAME, page_number);
   if (const int error = write_page_png(dir, name, hercules)) {
     std::snprintf(picture_files.lost_path, sizeof picture_files.lost_path, "%s/%s", dir, name);
     return {error, picture_files.lost_path};
   }
-  char note[PATH_MAX + 64];
-  std::snprintf(note, sizeof note, "lsqlab: page written to %s/%s", dir, name);
+  char path[PATH_MAX + 64], shown[SHOWN_PATH_BYTES], note[SHOWN_PATH_BYTES + 64];
+  std::snprintf(path, sizeof path, "%s/%s", dir, name);
+  show_path(path, shown);
+  std::snprintf(note, sizeof note, "lsqlab: page written to %s", shown);
   terminal_note(note);  // held back while it would scroll the screen on the terminal
   return {};
 }
 
 int pictures_wait_key()
 {
-  keyboard_begin_wait();
-  const int key = keyboard_read_key();
-  keyboard_end_wait();
+  stdin_begin_wait();
+  const int key = stdin_read_key();
+  stdin_end_wait();
   return key;
 }

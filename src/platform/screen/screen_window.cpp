@@ -60,7 +60,7 @@ WindowState win;
 // can be closed any more, so the process ends here.
 int on_display_lost(Display*)
 {
-  keyboard_end_wait();
+  stdin_end_wait();
   std::fflush(stdout);
   std::fprintf(stderr, "lsqlab: lost the connection to the display %s\n", win.display_name);
   _exit(1);
@@ -390,11 +390,14 @@ void save_screenshot()
 {
   const char* dir = platform_settings.png_dir;
   char name[64] = "";
-  if (const int error = write_shot_png(dir, win.hercules, name, sizeof name))
-    std::fprintf(stderr, "lsqlab: cannot write %s/%s: %s\n", dir, *name ? name : "lsqlab-shot-N.png",
-                 std::strerror(error));
+  const int error = write_shot_png(dir, win.hercules, name, sizeof name);
+  char path[PATH_MAX + 64], shown[SHOWN_PATH_BYTES + 64];
+  std::snprintf(path, sizeof path, "%s/%s", dir, *name ? name : "lsqlab-shot-N.png");
+  show_path(path, shown);
+  if (error)
+    std::fprintf(stderr, "lsqlab: cannot write %s: %s\n", shown, std::strerror(error));
   else
-    std::fprintf(stderr, "lsqlab: picture saved as %s/%s\n", dir, name);
+    std::fprintf(stderr, "lsqlab: picture saved as %s\n", shown);
 }
 
 // PC extended code of a window key, or 0 when it has none.
@@ -530,13 +533,13 @@ void window_present(uint32_t page_number)
 
 int window_wait_key()
 {
-  keyboard_begin_wait();
+  stdin_begin_wait();
   int key = -1;
   while (key < 0) {
     SDL_Event event;
-    if (!keyboard_input_ended()) {
-      if (keyboard_input_ready(STDIN_POLL_MS)) {
-        key = keyboard_read_key();
+    if (!stdin_ended()) {
+      if (stdin_key_ready(STDIN_POLL_MS)) {
+        key = stdin_read_key();
         if (key == KEY_END_OF_INPUT)
           key = -1;  // from now on only the window's keys count
       }
@@ -546,7 +549,7 @@ int window_wait_key()
       key = key_from_event(event);
     }
   }
-  keyboard_end_wait();
+  stdin_end_wait();
   return key;
 }
 

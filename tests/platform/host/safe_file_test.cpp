@@ -1,13 +1,16 @@
 // Files replaced through a temporary file: what lies at the name decides what happens to it,
 // a failed write leaves neither a temporary nor an earlier file, and signals wait for the end.
 #include "platform/host/safe_file.h"
-#include "platform/host/terminal.h"
+#include "platform/host/signals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +20,20 @@
 #include <vector>
 
 #include "process.h"
+
+// A file system without renameat2's flags (NFS, 9p) for the tests of the plain fallback: this
+// definition stands in for the C library's in the test program, and while the switch is on
+// every rename with flags fails as it does there.
+bool renameat2_flags_refused = false;
+
+extern "C" int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) noexcept
+{
+  if (flags != 0 && renameat2_flags_refused) {
+    errno = EINVAL;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_renameat2, from_dir, from, to_dir, to, flags));
+}
 
 namespace {
 
@@ -44,7 +61,7 @@ bool put_text_raising(int fd, const void* content)
   return half && put_text(fd, content);
 }
 
-enum class Planted { nothing, regular, symlink_out, dangling_symlink, directory, fifo };
+enum class Planted { nothing, regular, symlink_out, dangling_symlink, directory, fifo, device_link, directory_link };
 
 struct Place {
   std::string root = make_temp_dir();  // holds dir/ and the outside file
@@ -69,6 +86,8 @@ void plant(const Place& at, Planted what)
       write_text(at.name_path + "/inside", "kept");
       break;
     case Planted::fifo: ASSERT_EQ(mkfifo(at.name_path.c_str(), 0644), 0); break;
+    case Planted::device_link: ASSERT_EQ(symlink("/dev/null", at.name_path.c_str()), 0); break;
+    case Planted::directory_link: ASSERT_EQ(symlink(at.root.c_str(), at.name_path.c_str()), 0); break;
   }
 }
 
@@ -77,7 +96,8 @@ struct Case {
   Planted planted;
   bool write_fails;
   int result;  // replace_file's answer
-  char left;   // at the name afterwards: 'f' the new file, '-' nothing, 'd' the directory, 'p' the FIFO
+  char left;   // at the name afterwards: 'f' the new file, '-' nothing, 'd' the directory, 'p' the FIFO,
+               // 'l' the link
 };
 
 TEST(ReplaceFile, WhatLiesAtTheNameDecides)
@@ -92,8 +112,11 @@ TEST(ReplaceFile, WhatLiesAtTheNameDecides)
       {"nothing, write fails", Planted::nothing, true, ENOSPC, '-'},
       {"an earlier file, write fails", Planted::regular, true, ENOSPC, '-'},
       {"a symlink to a file outside, write fails", Planted::symlink_out, true, ENOSPC, '-'},
-      {"a directory, write fails", Planted::directory, true, ENOSPC, 'd'},
-      {"a FIFO, write fails", Planted::fifo, true, ENOSPC, 'p'},
+      {"a link to a device", Planted::device_link, false, EEXIST, 'l'},
+      {"a link to a directory", Planted::directory_link, false, EEXIST, 'l'},
+      // What keeps its name is told before anything is written.
+      {"a directory, write fails", Planted::directory, true, EISDIR, 'd'},
+      {"a FIFO, write fails", Planted::fifo, true, EEXIST, 'p'},
   };
   const mode_t mask = umask(0);
   umask(mask);
@@ -119,11 +142,79 @@ TEST(ReplaceFile, WhatLiesAtTheNameDecides)
         EXPECT_EQ(entries(at.name_path), std::vector<std::string>{"inside"});
         break;
       case 'p': EXPECT_TRUE(present && S_ISFIFO(info.st_mode)); break;
+      case 'l': EXPECT_TRUE(present && S_ISLNK(info.st_mode)); break;
     }
     const std::vector<std::string> expected_entries =
         c.left == '-' ? std::vector<std::string>{} : std::vector<std::string>{"page.png"};
     EXPECT_EQ(entries(at.dir), expected_entries) << "a temporary file is left";
   }
+}
+
+// The names a temporary file would take already held, by an earlier run killed before it
+// could remove its own or by a link planted to catch the write: each is passed over and left
+// as it is, and the file still takes its name whole.
+TEST(ReplaceFile, TemporaryNameTakenIsPassedOver)
+{
+  const std::string temporary = "/.page.png." + std::to_string(getpid());
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "a link at the temporary name" : "a leftover file at the temporary name");
+    const Place at;
+    plant(at, Planted::regular);
+    if (linked)
+      ASSERT_EQ(symlink(at.outside.c_str(), (at.dir + temporary).c_str()), 0);
+    else
+      write_text(at.dir + temporary, "a killed run's half\n");
+    write_text(at.dir + temporary + ".1", "another one\n");
+    EXPECT_EQ(replace_file(at.dir.c_str(), "page.png", put_text, NEW_CONTENT), 0);
+    EXPECT_EQ(read_file(at.name_path), NEW_CONTENT);
+    EXPECT_EQ(read_file(at.outside), OUTSIDE_CONTENT);
+    EXPECT_EQ(read_file(at.dir + temporary + ".1"), "another one\n");
+    if (linked)
+      EXPECT_TRUE(std::filesystem::is_symlink(at.dir + temporary));
+    else
+      EXPECT_EQ(read_file(at.dir + temporary), "a killed run's half\n");
+    EXPECT_EQ(entries(at.dir).size(), 3u) << "a temporary file is left";
+  }
+}
+
+// Where the file system cannot rename with flags, a file still takes its name only whole: by a
+// plain rename over what may be replaced, by a link (which never replaces) for a numbered name,
+// and whatever else holds the name keeps it.
+TEST(ReplaceFile, PlainRenameWhereTheFileSystemHasNoFlags)
+{
+  const struct {
+    const char* what;
+    Planted planted;
+    int result;
+  } cases[] = {
+      {"nothing", Planted::nothing, 0},
+      {"an earlier file", Planted::regular, 0},
+      {"a symlink to a file outside", Planted::symlink_out, 0},
+      {"a directory", Planted::directory, EISDIR},
+  };
+  renameat2_flags_refused = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Place at;
+    plant(at, c.planted);
+    EXPECT_EQ(replace_file(at.dir.c_str(), "page.png", put_text, NEW_CONTENT), c.result);
+    EXPECT_EQ(read_file(at.outside), OUTSIDE_CONTENT);
+    EXPECT_EQ(entries(at.dir), std::vector<std::string>{"page.png"}) << "a temporary file is left";
+    if (c.result == 0) {
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(at.name_path)));
+      EXPECT_EQ(read_file(at.name_path), NEW_CONTENT);
+    }
+  }
+  const Place at;
+  plant(at, Planted::nothing);
+  write_text(at.dir + "/shot-1.png", "an earlier shot\n");
+  char name[64] = "";
+  EXPECT_EQ(add_numbered_file(at.dir.c_str(), "shot-", ".png", put_text, NEW_CONTENT, name, sizeof name), 0);
+  renameat2_flags_refused = false;
+  EXPECT_STREQ(name, "shot-2.png");
+  EXPECT_EQ(read_file(at.dir + "/shot-1.png"), "an earlier shot\n");
+  EXPECT_EQ(read_file(at.dir + "/shot-2.png"), NEW_CONTENT);
+  EXPECT_EQ(entries(at.dir), (std::vector<std::string>{"shot-1.png", "shot-2.png"}));
 }
 
 TEST(ReplaceFile, NameBeyondAPathIsRefused)

@@ -89,10 +89,21 @@ TEST(Settings, RejectedValueIsQuotedEscapedAndCut)
       {"caf\xC3\xA9", "\"caf\xC3\xA9\""},  // well-formed UTF-8 as it is
       {"c1\xC2\x9B"
        "2J",
-       R"("c1\xc2\x9b2J")"},                       // a C1 control (CSI) escaped
-      {"bad\xFF\xC3", R"("bad\xff\xc3")"},         // malformed UTF-8 escaped
-      {a64, "\"" + a64 + "\""},                    // 64 characters: not cut
-      {a64 + "b", "\"" + a64 + "\xE2\x80\xA6\""},  // 65: cut, with an ellipsis
+       R"("c1\xc2\x9b2J")"},                // a C1 control (CSI) escaped
+      {"bad\xFF\xC3", R"("bad\xff\xc3")"},  // malformed UTF-8 escaped
+      // Past the lead byte's own range: overlong three- and four-byte forms (an ESC among
+      // them), the surrogates and code points beyond U+10FFFF escaped; the first and last
+      // well-formed characters around each of those gaps kept.
+      {"x\xE0\x80\x9By", R"("x\xe0\x80\x9by")"},
+      {"\xE0\xA0\x80", "\"\xE0\xA0\x80\""},           // U+0800
+      {"\xED\xA0\x80", R"("\xed\xa0\x80")"},          // U+D800
+      {"\xED\x9F\xBF", "\"\xED\x9F\xBF\""},           // U+D7FF
+      {"\xF0\x80\x80\x9B", R"("\xf0\x80\x80\x9b")"},  // ESC in four bytes
+      {"\xF0\x90\x80\x80", "\"\xF0\x90\x80\x80\""},   // U+10000
+      {"\xF4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},  // U+110000
+      {"\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},   // U+10FFFF
+      {a64, "\"" + a64 + "\""},                       // 64 characters: not cut
+      {a64 + "b", "\"" + a64 + "\xE2\x80\xA6\""},     // 65: cut, with an ellipsis
       {std::string(120 * 1024, 'z'), "\"" + std::string(64, 'z') + "\xE2\x80\xA6\""},
       {cyrillic_64 + "\x1b", "\"" + cyrillic_64 + "\xE2\x80\xA6\""},  // counted in characters
   };

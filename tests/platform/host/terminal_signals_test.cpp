@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -240,4 +242,93 @@ TEST(TerminalSignals, ContinueRightAfterTheRestoreLeavesTheTerminalRestored)
     finish(&run);
     remove_tree(dir);
   }
+}
+
+namespace {
+
+// How often text occurs in out.
+size_t occurrences(const std::string& out, const std::string& text)
+{
+  size_t count = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + text.size()))
+    ++count;
+  return count;
+}
+
+// A whole run on a titled terminal under strace (args before the program), the four keys
+// typed ahead so that the run needs nobody at its waits.
+PtyRun traced_titled_run(const std::string& dir, std::vector<std::string> strace_args)
+{
+  RunOptions options;
+  options.env = {
+      {"TERM", "xterm"}, {"LSQLAB_SCREEN", "png"}, {"LSQLAB_PNG_DIR", dir}, {"LSAN_OPTIONS", "detect_leaks=0"}};
+  options.work_dir = dir;
+  options.on_pty = true;
+  options.no_core_dump = true;
+  options.args = std::move(strace_args);
+  options.args.push_back(LSQLAB_EXE);
+  PtyRun run = start_process("/usr/bin/strace", options);
+  if (run.pid > 0 && write(run.master, "\r\r\r\r", 4) != 4)
+    ADD_FAILURE() << "the keys were not typed";
+  wait_for_end(&run);
+  return run;
+}
+
+}  // namespace
+
+// A signal that ends the process at any system call of a run (strace delivers it as the call
+// is made): a title pushed is always popped again, exactly once, whether the signal meets the
+// push, the title, the pop or anything between; before the push nothing is popped.
+TEST(TerminalSignals, TitlePushedIsPoppedAtASignalAtEverySystemCall)
+{
+  if (access("/usr/bin/strace", X_OK) != 0)
+    GTEST_SKIP() << "strace is not installed";
+  const std::string push = "\x1b[22;0t", pop = "\x1b[23;0t";
+  const std::string dir = make_temp_dir();
+  const std::string log = dir + "/calls.log";
+  PtyRun first = traced_titled_run(dir, {"-o", log});
+  if (first.output.find("ptrace") != std::string::npos)
+    GTEST_SKIP() << "strace cannot trace here: " << first.output;
+  ASSERT_EQ(exit_code(first), 0) << first.output;
+  ASSERT_EQ(occurrences(first.output, push), 1u) << first.output;
+  ASSERT_EQ(occurrences(first.output, pop), 1u);
+  finish(&first);
+
+  // Every call of the run, as strace counts them: its name and its number among its kind.
+  std::vector<std::pair<std::string, int>> calls;
+  std::map<std::string, int> counts;
+  std::istringstream lines(read_file(log));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t paren = line.find('(');
+    if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0)
+      continue;
+    const std::string name = line.substr(0, paren);
+    const int number = ++counts[name];
+    if (name != "exit_group")
+      calls.emplace_back(name, number);
+  }
+  ASSERT_GT(calls.size(), 100u) << read_file(log);
+
+  const auto swept = [&](const std::string& name, int number, const char* signal_name) {
+    SCOPED_TRACE(name + " #" + std::to_string(number) + " " + signal_name);
+    PtyRun run = traced_titled_run(
+        dir,
+        {"-o", "/dev/null", "-e", "inject=" + name + ":signal=" + signal_name + ":when=" + std::to_string(number)});
+    const size_t pushes = occurrences(run.output, push);
+    EXPECT_LE(pushes, 1u) << run.output;
+    EXPECT_EQ(occurrences(run.output, pop), pushes) << "the title is not given back once";
+    if (pushes == 1) {
+      EXPECT_LT(run.output.find(push), run.output.find(pop)) << run.output;
+    }
+    expect_settings_restored(run);
+    finish(&run);
+  };
+  for (const auto& [name, number] : calls)
+    swept(name, number, "TERM");
+  // The restore's own write under the signals a shell or a closed terminal sends as well.
+  const auto last_write = std::find_if(calls.rbegin(), calls.rend(), [](const auto& c) { return c.first == "write"; });
+  ASSERT_NE(last_write, calls.rend());
+  for (const char* signal_name : {"INT", "HUP", "QUIT"})
+    swept(last_write->first, last_write->second, signal_name);
+  remove_tree(dir);
 }
