@@ -264,6 +264,22 @@ TEST(UnreplaceableNames, AreRefusedBeforeTheRun)
   }
 }
 
+// The report's folder, not made yet, nested more deeply than any path can be: telling whether
+// it is the pictures' folder must not run out of stack; the report cannot be written.
+TEST(UnreplaceableNames, ReportFolderNestedBeyondAnyPathEndsWithItsCode)
+{
+  const TempDir dir;
+  std::string deep;
+  for (int level = 0; level < 2040; ++level)
+    deep += "a/";
+  RunOptions options = headless(dir.path);
+  options.env.emplace_back("LSQLAB_REPORT_HTML", deep + "lsqlab-page1.png");
+  const RunResult run = run_lsqlab(options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_NE(run.err.find("lsqlab: cannot write a/a/"), std::string::npos) << run.err;
+}
+
 // Paths from outside in messages: a newline, ESC and BEL in the report's name, ESC in the
 // picture folder's. Every message stays one line, its path escaped as the settings' values
 // are, and no control byte reaches standard error raw.
