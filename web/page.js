@@ -28,6 +28,9 @@
   const LANGUAGES = ['en', 'ru'];
   const asked = query.getAll('lang').pop();
   let language = LANGUAGES.includes(asked) ? asked : /^ru\b/i.test((navigator.languages || [])[0] || '') ? 'ru' : 'en';
+  // The language chosen in the address gives the run's HTML report its words too, unless the
+  // address sets those itself; the browser's preference alone leaves the report Russian.
+  if (LANGUAGES.includes(asked) && !('LSQLAB_REPORT_LANG' in settings)) settings.LSQLAB_REPORT_LANG = asked;
 
   // A word of the page in its language, with {name} filled from values.
   const word = (name, values = {}) =>
@@ -35,6 +38,34 @@
   // A word of the program, which the module gives in English.
   const programWord = (text) => (language === 'en' ? text : WORDS.program[text] || text);
   const capital = (text) => text && text[0].toUpperCase() + text.slice(1);
+
+  // A plot page's description, which the module gives in English from the pieces of
+  // WORDS.plotPage, in the page's language: each piece found in turn and put in its words, its
+  // values carried over (the colours in their words). The English where a piece is not found.
+  const pieceFinders = WORDS.plotPage.pieces.map(([english, russian]) => {
+    const names = [...english.matchAll(/\{(\w+)\}/g)].map((m) => m[1]);
+    const pattern = english.split(/\{\w+\}/).map((part) => part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('([^;()]+?)');
+    // A value at a piece's end runs to the next piece.
+    return { find: new RegExp('^' + pattern + (english.endsWith('}') ? '(?=;|$)' : '')), names, russian };
+  });
+  function plotPageWords(english) {
+    if (language === 'en' || !english) return { text: english, lang: 'en' };
+    let rest = english;
+    let text = '';
+    for (const { find, names, russian } of pieceFinders) {
+      const found = find.exec(rest);
+      if (!found) continue;
+      const values = {};
+      names.forEach((name, i) => {
+        values[name] = name.startsWith('color') ? WORDS.plotPage.colors[found[i + 1]] : found[i + 1];
+      });
+      if (Object.values(values).includes(undefined)) return { text: english, lang: 'en' };
+      text += russian.replace(/\{(\w+)\}/g, (all, name) => values[name]);
+      rest = rest.slice(found[0].length);
+    }
+    // What is left is the model's formula, the same in either language.
+    return rest.startsWith('; F(x) = ') ? { text: text + rest, lang: 'ru' } : { text: english, lang: 'en' };
+  }
 
   const decoder = new TextDecoder();
   let pending = [];        // output bytes not yet in the pane
@@ -120,13 +151,15 @@
     });
     $('language').value = language;
     $('save').title = pageShown && picture ? word('savePictureTitle', { page: pageShown }) : '';
-    if (!pageShown) describeScreen(word('plotPage'), language);
+    describePage();
     showStatus();
     showResult();
   }
 
-  function describeScreen(label, lang) {
-    $('screen').setAttribute('aria-label', label);
+  // The canvas's label: the page shown in the module's words, else the page's own.
+  function describePage() {
+    const { text, lang } = summary ? plotPageWords(summary) : { text: word('plotPage'), lang: language };
+    $('screen').setAttribute('aria-label', text);
     $('screen').lang = lang;
   }
 
@@ -276,6 +309,12 @@
     if (document.body.classList.contains('graphics')) drawScreen();
   }
 
+  // The words on the program open, but folded on a phone held sideways, where the column beside
+  // the screen has no room for them.
+  function foldAbout() {
+    $('about-box').open = !matchMedia(SIDEWAYS_PHONE).matches;
+  }
+
   // The new screen in one sentence: which, and what it shows.
   function announce(screen, words) {
     const shown = capital(words ? programWord(words) : word('theProgram'));
@@ -294,12 +333,13 @@
     part.lang = language;
     part.textContent = sentence;
     region.append(part);
-    // A plot page in the module's words, which name the page themselves (in English).
+    // A plot page in the module's words, which name the page themselves.
     if (document.body.classList.contains('graphics') && summary) {
+      const { text: words, lang } = plotPageWords(summary);
       const described = document.createElement('span');
-      described.lang = 'en';
-      described.textContent = summary;
-      if (language === 'en') region.textContent = '';
+      described.lang = lang;
+      described.textContent = words;
+      if (lang === language) region.textContent = '';
       else region.append(' ');
       region.append(described);
     }
@@ -355,8 +395,7 @@
         }
         pageShown = pageNumber;
         summary = words;
-        if (words) describeScreen(words, 'en');  // the module's words
-        else describeScreen(word('plotPage'), language);
+        describePage();
         picture = png ? new Blob([png], { type: 'image/png' }) : null;
         if (pageNumber) pictures[pageNumber] = picture;
         $('save').disabled = !picture;
@@ -365,6 +404,7 @@
       closePage: () => {
         document.body.classList.remove('graphics');
         pageShown = 0;
+        summary = '';
         picture = null;
         $('save').disabled = true;
         $('save').title = '';
@@ -380,6 +420,8 @@
         showStatus();
         ending = { code, report, problem };
         showResult();
+        // The controls of the waits and of the page shown have nothing more to do.
+        ['continue', 'stop', 'save'].forEach((id) => { $(id).hidden = true; });
         if (report) offer('report', new Blob([report], { type: 'text/plain' }));
         // Both plot pages stay at hand, as the native program leaves both files.
         [1, 2].forEach((n) => { if (pictures[n]) offer(`save-page${n}`, pictures[n]); });
@@ -401,6 +443,8 @@
   $('stop').addEventListener('click', () => { press(CTRL_C); $('terminal').focus({ preventScroll: true }); });
   $('terminal').addEventListener('click', onScreenClick);
   addEventListener('resize', fit);
+  matchMedia(SIDEWAYS_PHONE).addEventListener('change', foldAbout);
+  foldAbout();
   showWords();
   fit();
   document.fonts.ready.then(fit);

@@ -1,7 +1,8 @@
 // Every word the page shows, in English and Russian, in one table. `page` holds the page's
 // own words by name ({name} marks a value put in); `program` holds the program's own words
 // (the screens, the waits, the exit codes), which the module hands over in English, by that
-// English text, as a message catalogue pairs them.
+// English text, as a message catalogue pairs them; `plotPage` the pieces the module makes a
+// plot page's description of, with the colours it names.
 'use strict';
 const WORDS = {
   page: {
@@ -10,6 +11,7 @@ const WORDS = {
       en: 'Fits the model of variant 27 to eleven samples by least squares and shows its two reports and two plot pages, as on the PC. A key, a tap on the screen or Continue goes on; Stop or Ctrl-C ends the run.',
       ru: 'Подбирает модель варианта 27 по одиннадцати точкам методом наименьших квадратов и показывает два отчёта и две страницы графиков, как на PC. Клавиша, касание экрана или «Дальше» продолжают; «Стоп» или Ctrl-C завершают работу.',
     },
+    aboutTitle: { en: 'About lsqlab', ru: 'О программе' },
     continue: { en: 'Continue', ru: 'Дальше' },
     stop: { en: 'Stop', ru: 'Стоп' },
     savePicture: { en: 'Save picture', ru: 'Сохранить рисунок' },
@@ -54,5 +56,23 @@ const WORDS = {
     'an output (report or picture) could not be written': 'вывод (отчёт или рисунок) не удалось записать',
     'Ctrl-C at a key wait, or a memory shortage (the report is in sorry.inf)': 'Ctrl-C при ожидании клавиши или нехватка памяти (отчёт в sorry.inf)',
     'the decomposition failed': 'разложение не удалось',
+  },
+  plotPage: {
+    // In the order the module puts them; {name} marks a value, a colour when it is {color…}.
+    pieces: [
+      ['Plot page {page} of 2: ', 'Страница графика {page} из 2: '],
+      ['no curve', 'кривых нет'],
+      ['the interpolant G ({colorG}) and the model F ({colorF})', 'интерполянт G ({colorG}) и модель F ({colorF})'],
+      ['the interpolant G ({colorG})', 'интерполянт G ({colorG})'],
+      ['the fitted model F ({colorF})', 'подобранная модель F ({colorF})'],
+      [' with the {count} samples ({colorRings} rings)', ', {count} исходных значений (кольца: {colorRings})'],
+      ['; x from {x0} to {x1}, y from {y0} to {y1}', '; x от {x0} до {x1}, y от {y0} до {y1}'],
+    ],
+    colors: {
+      black: 'чёрный', blue: 'синий', green: 'зелёный', cyan: 'бирюзовый', 'dark red': 'тёмно-красный',
+      'dark magenta': 'тёмно-пурпурный', brown: 'коричневый', 'light grey': 'светло-серый', 'dark grey': 'тёмно-серый',
+      'light blue': 'голубой', 'light green': 'светло-зелёный', 'light cyan': 'светло-бирюзовый', red: 'красный',
+      magenta: 'пурпурный', yellow: 'жёлтый', white: 'белый', lit: 'светлый', dark: 'тёмный',
+    },
   },
 };

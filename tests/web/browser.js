@@ -125,17 +125,18 @@ async function launch() {
       problems.push(`log: ${params.entry.text} ${params.entry.url || ''}`);
     }
   });
-  // The downloads begun, in order: { name, at, ended, completed } with at in Date.now() time;
-  // ended once the file is complete or the download was cancelled, completed only in the first
-  // case. Chromium reserves the file's name (an empty file) before it writes it elsewhere and
-  // renames it there: the file is whole only once its download has completed.
+  // The downloads begun, in order: { name, at, ended, completed, bytes } with at in Date.now()
+  // time; ended once the file is complete or the download was cancelled, completed only in the
+  // first case, bytes then the count Chromium received. Chromium reserves the file's name (an
+  // empty file) before it writes it elsewhere and renames it there: the file is whole only once
+  // its download has completed.
   const downloads = [];
   listeners.push((message) => {
     if (message.method === 'Browser.downloadWillBegin') {
       downloads.push({ guid: message.params.guid, name: message.params.suggestedFilename, at: Date.now(), ended: false, completed: false });
     } else if (message.method === 'Browser.downloadProgress' && message.params.state !== 'inProgress') {
       const download = downloads.find((d) => d.guid === message.params.guid);
-      if (download) Object.assign(download, { ended: true, completed: message.params.state === 'completed' });
+      if (download) Object.assign(download, { ended: true, completed: message.params.state === 'completed', bytes: message.params.receivedBytes });
     }
   });
 

@@ -84,12 +84,17 @@ async function until(check, what, timeoutMs = 10000) {
 }
 
 // The bytes of the first download named name among those begun after the first `since`,
-// once Chromium has completed it: the file of that name exists, empty, from the start.
+// once Chromium has completed it: the file of that name exists, empty, from the start. A file
+// still short of what Chromium received is waited for, so that a short file says whether the
+// page gave too little or the file was read too early.
 async function downloaded(dir, name, since = 0) {
   let download = null;
   await until(() => (download = page.downloads.slice(since).find((d) => d.name === name)) && download.ended, name);
   assert.ok(download.completed, `the download of ${name} was cancelled`);
-  return fs.readFileSync(path.join(dir, name));
+  const file = path.join(dir, name);
+  await until(() => fs.statSync(file).size >= download.bytes, `${name} to hold the ${download.bytes} bytes Chromium received`, 2000)
+    .catch((error) => assert.fail(`${error.message}: it holds ${fs.statSync(file).size}`));
+  return fs.readFileSync(file);
 }
 // Removes a download folder once Chromium has finished with every download.
 async function removeDownloads(dir) {
@@ -240,7 +245,7 @@ test('on a phone, by touch alone: taps and Continue run it through as the native
       });
     }
     // The buttons and the download links the end of the run offers.
-    const sizes = await page.evaluate(`[...document.querySelectorAll('button, #controls a:not([hidden])')].map((b) => [b.id, b.offsetWidth, b.offsetHeight])`);
+    const sizes = await page.evaluate(`[...document.querySelectorAll('button:not([hidden]), #controls a:not([hidden])')].map((b) => [b.id, b.offsetWidth, b.offsetHeight])`);
     assert.ok(sizes.some(([id]) => id === 'report-html'), 'the HTML report offered at the end');
     for (const [id, width, height] of sizes) assert.ok(width >= 44 && height >= 44, `${id} is ${width}×${height}`);
     for (const wait of [1, 2, 3, 4]) {
@@ -303,7 +308,10 @@ test('fits every screen: no sideways scroll, the columns in use whole, the canva
     return {
       scrollWidth: document.documentElement.scrollWidth, viewport: innerWidth, viewportHeight: innerHeight,
       scrollHeight: document.documentElement.scrollHeight,
-      sideOverflow: Math.max(...[...document.querySelectorAll('#side *')].filter((e) => e.offsetParent).map((e) => e.scrollWidth - e.clientWidth)),
+      // Words clipped to nothing on purpose are read out only, and cut by none.
+      sideOverflow: Math.max(...[...document.querySelectorAll('#side *')].filter((e) => e.offsetParent && getComputedStyle(e).clipPath === 'none')
+        .map((e) => e.scrollWidth - e.clientWidth)),
+      sideScroll: (({ scrollHeight, clientHeight }) => scrollHeight - clientHeight)(document.getElementById('side')),
       paneOverflow: pane.scrollWidth - pane.clientWidth, paneRight: pane.getBoundingClientRect().right,
       paneRows: Math.round(pane.clientHeight / parseFloat(getComputedStyle(pane).lineHeight)),
       canvas: { left: canvas.left, right: canvas.right, bottom: canvas.bottom, width: canvas.width, height: canvas.height },
@@ -311,12 +319,21 @@ test('fits every screen: no sideways scroll, the columns in use whole, the canva
     };
   })()`);
   try {
-    for (const adapter of ['ega', 'hercules']) {
-      await start(`adapter=${adapter}`);
-      for (const wait of [1, 3]) {
-        await advanceTo(wait);
+    // Each adapter in one of the page's languages: the Russian words are the longer.
+    for (const [adapter, language] of [['ega', 'en'], ['hercules', 'ru']]) {
+      const screenTops = {};  // by size, at report 1: where the screen stays at every wait
+      await start(`adapter=${adapter}&lang=${language}`);
+      // Page 2's status line is the longest; at the end the most controls are offered.
+      for (const wait of [1, 4, 'the end']) {
+        if (wait === 'the end') {
+          await advanceTo(4);
+          await page.press(ENTER);
+          await untilExit();
+        } else {
+          await advanceTo(wait);
+        }
         for (const size of sizes) {
-          const label = `${adapter} wait ${wait} at ${size.width}×${size.height}`;
+          const label = `${adapter} ${language} at ${wait === 'the end' ? wait : 'wait ' + wait}, ${size.width}×${size.height}`;
           await page.emulate(size);
           await nextFrame();
           const m = await measure();
@@ -327,9 +344,13 @@ test('fits every screen: no sideways scroll, the columns in use whole, the canva
           if (size.touch && size.width > size.height && size.height <= 540) {
             assert.ok(m.scrollHeight <= m.viewportHeight, `${label}: the page scrolls (${m.scrollHeight})`);
             assert.ok(m.sideOverflow <= 0, `${label}: the column beside the screen is cut by ${m.sideOverflow} px`);
+            assert.ok(m.sideScroll <= 0, `${label}: the column beside the screen scrolls by ${m.sideScroll} px`);
           }
           assert.ok(m.statusBottom <= m.viewportHeight && m.mainTop < m.viewportHeight * 0.75, `${label}: the status line or the screen is off the first view`);
-          if (wait === 1) {
+          const where = `${size.width}×${size.height}`;
+          if (wait === 1) screenTops[where] = m.mainTop;
+          else if (wait === 4) assert.equal(m.mainTop, screenTops[where], `${label}: the screen moved from report 1's place`);
+          if (wait !== 4) {
             assert.ok(m.paneOverflow <= 0 && m.paneRight <= m.viewport, `${label}: the pane overflows by ${m.paneOverflow}`);
             assert.ok(m.paneRows >= 25, `${label}: ${m.paneRows} rows`);
           } else {
@@ -594,6 +615,7 @@ test('a bad setting in the address runs nothing and shows the terminal\'s messag
     ['adapter=', { LSQLAB_ADAPTER: '' }],
     ['heap_limit=12x', { LSQLAB_HEAP_LIMIT: '12x' }],
     ['heap_fail_at=0', { LSQLAB_HEAP_FAIL_AT: '0' }],
+    ['report_lang=de', { LSQLAB_REPORT_LANG: 'de' }],
   ];
   for (const [query, env] of cases) {
     const native = runNative(env);
@@ -738,7 +760,14 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
     // Switched on the page: the words change at once and the address keeps the choice.
     await page.evaluate(`(() => { const s = document.getElementById('language'); s.value = 'ru'; s.dispatchEvent(new Event('change')); })()`);
     assert.deepEqual(await page.evaluate('[document.documentElement.lang, document.getElementById("stop").textContent, new URLSearchParams(location.search).getAll("lang").join()]'), ['ru', 'Стоп', 'ru']);
-    // Every word of a whole run in Russian: the program's words (screens, waits, end) too.
+    // Every word of a whole run in Russian: the program's words (screens, waits, end) and the
+    // plot pages' descriptions too (the axes' ranges those of the native pages).
+    const described = () => page.evaluate('(({ lang }, label) => ({ lang, label }))(document.getElementById("screen"), document.getElementById("screen").getAttribute("aria-label"))');
+    const model = '; F(x) = -0.1162 + 0.2797·atan(x + 1.5708).';
+    const PAGES = {
+      3: 'Страница графика 1 из 2: подобранная модель F (жёлтый), 11 исходных значений (кольца: пурпурный); x от 0 до 10, y от 0.16 до 0.3' + model,
+      4: 'Страница графика 2 из 2: интерполянт G (красный) и модель F (жёлтый), 11 исходных значений (кольца: пурпурный); x от 0 до 10, y от 0.14 до 0.3' + model,
+    };
     await page.preferLanguages('ru');
     await start('');
     const statuses = [];
@@ -746,10 +775,22 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
       await untilWait(wait);
       statuses.push(await status());
       if (wait === 1) assert.equal(await text('announce'), 'Отчёт 1 из 2: коэффициенты C равны -0.1162 и 0.2797; среднеквадратичное отклонение 0.0031.');
+      if (wait >= 3) {
+        assert.deepEqual(await described(), { lang: 'ru', label: PAGES[wait] }, `wait ${wait}`);
+        assert.equal(await page.evaluate('document.querySelector("#announce [lang=en]")'), null, `wait ${wait}: no English in the live region`);
+        assert.ok((await text('announce')).endsWith(PAGES[wait]), `wait ${wait}: ${await text('announce')}`);
+      }
       await page.press(ENTER);
     }
     assert.equal(await untilExit(), 0);
     statuses.push(await text('result'));
+    // Hercules's page in Russian; switched to English while it is shown, the module's own words.
+    const choose = (language) => page.evaluate(`(() => { const s = document.getElementById('language'); s.value = '${language}'; s.dispatchEvent(new Event('change')); })()`);
+    await start('adapter=hercules');
+    await advanceTo(3);
+    assert.deepEqual(await described(), { lang: 'ru', label: 'Страница графика 1 из 2: подобранная модель F (светлый), 11 исходных значений (кольца: тёмный); x от 0 до 10, y от 0.16 до 0.3' + model });
+    await choose('en');
+    assert.deepEqual(await described(), { lang: 'en', label: 'Plot page 1 of 2: the fitted model F (lit) with the 11 samples (dark rings); x from 0 to 10, y from 0.16 to 0.3' + model });
     for (const line of statuses) assert.doesNotMatch(line, /\b(report|plot|page|waiting|key|normal|end)\b/i, line);
     assert.equal(statuses[4], 'Работа завершена: нормальное завершение (код выхода 0).');
   } finally {
@@ -757,7 +798,7 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
   }
 });
 
-test('axe finds no violation at any screen, on a phone and on a desktop', async (t) => {
+test('axe finds no violation at any screen, on a phone upright and sideways and on a desktop', async (t) => {
   if (skipReason) return t.skip(skipReason);
   let axe;
   try {
@@ -766,7 +807,7 @@ test('axe finds no violation at any screen, on a phone and on a desktop', async 
     return t.skip('axe-core is not installed (npm ci in tests/web)');
   }
   try {
-    for (const size of [PHONE, { width: 1350, height: 940 }]) {
+    for (const size of [PHONE, { width: 568, height: 320, scale: 2, touch: true }, { width: 1350, height: 940 }]) {
       await page.emulate(size);
       await start('');
       for (let wait = 1; wait <= 5; wait++) {

@@ -42,12 +42,12 @@ after(async () => {
 });
 
 // The native program's report of a headless run; its path.
-function nativeReport(adapter) {
+function nativeReport(adapter, env = {}) {
   const dir = fs.mkdtempSync(path.join(scratch, 'native-'));
   const report = path.join(dir, 'lsqlab-report.html');
   const run = spawnSync(NATIVE, [], {
     cwd: dir, stdio: ['ignore', 'pipe', 'pipe'],
-    env: { ...process.env, LSQLAB_SCREEN: 'png', LSQLAB_PNG_DIR: dir, LSQLAB_ADAPTER: adapter, LSQLAB_REPORT_HTML: report },
+    env: { ...process.env, LSQLAB_SCREEN: 'png', LSQLAB_PNG_DIR: dir, LSQLAB_ADAPTER: adapter, LSQLAB_REPORT_HTML: report, ...env },
   });
   assert.equal(run.status, 0, run.stderr.toString());
   return report;
@@ -58,10 +58,12 @@ const undated = (html) => html
   .replace(/<time datetime="[0-9-]+">[0-9-]+<\/time>/g, '<time>DATE</time>')
   .replace(/lsqlab [0-9.]+( \([0-9a-f]+\))?\.<\/p>\n<\/footer>/, 'lsqlab VERSION.</p></footer>');
 
-for (const adapter of ['ega', 'hercules']) {
-  test(`${adapter}: "Save report" offers the native program's HTML file but for the date`, async (t) => {
+// The document's words: Russian unless the page's language chosen in the address is English;
+// the report's own setting counts over it.
+for (const [adapter, query, language] of [['ega', '', 'ru'], ['hercules', '&lang=en', 'en'], ['ega', '&lang=en&report_lang=ru', 'ru']]) {
+  test(`${adapter}${query}: "Save report" offers the native program's HTML file in ${language} but for the date`, async (t) => {
     if (skipReason) return t.skip(skipReason);
-    await page.open(`${server.url}index.html?adapter=${adapter}`);
+    await page.open(`${server.url}index.html?adapter=${adapter}${query}`);
     for (let wait = 1; wait <= 4; wait++) {
       await page.waitFor(`Number(document.body.dataset.waits || 0) >= ${wait}`);
       await page.press(ENTER);
@@ -70,7 +72,8 @@ for (const adapter of ['ega', 'hercules']) {
     const link = await page.evaluate('(({ download, textContent }) => ({ download, textContent }))(document.getElementById("report-html"))');
     assert.deepEqual(link, { download: 'lsqlab-report.html', textContent: 'Save report (HTML)' });
     const saved = await page.evaluate('fetch(document.getElementById("report-html").href).then((r) => r.text())');
-    const native = fs.readFileSync(nativeReport(adapter), 'utf8');
+    const native = fs.readFileSync(nativeReport(adapter, { LSQLAB_REPORT_LANG: language }), 'utf8');
+    assert.match(saved, new RegExp(`^<!DOCTYPE html>\n<html lang="${language}">`));
     assert.match(saved, /<time datetime="\d{4}-\d\d-\d\d">/);
     assert.equal(undated(saved), undated(native));
   });
