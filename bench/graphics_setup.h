@@ -8,7 +8,8 @@
 
 #include "graphics/graph.h"
 #include "platform/pc/farheap.h"
-#include "platform/host/settings.h"
+#include "platform/pc/graphics_kernel.h"
+#include "platform/screen/screen.h"
 
 // The benchmark program's one temporary folder for the pictures: made at first use under
 // $TMPDIR (or /tmp) and removed with all it holds when the program ends.
@@ -34,7 +35,7 @@ inline const char* bench_temp_dir()
 // Opens (or switches to) EGA (hercules 0) or Hercules (1); nothing is written until a key wait.
 inline void bench_open_graphics(int16_t hercules)
 {
-  if (graph_pending == 0) {
+  if (graph_opening.graph_pending == 0) {
     if (graph_state.hercules == hercules)
       return;
     graph_close();
@@ -42,10 +43,13 @@ inline void bench_open_graphics(int16_t hercules)
     if (graph_state.text_rows_plane[0])
       farfree(graph_state.text_rows_plane[0]);
     graph_state.text_rows_plane[0] = nullptr;
-    graph_pending = 1;
+    graph_opening.graph_pending = 1;
   }
-  platform_settings.screen = ScreenKind::png;
-  platform_settings.png_dir = bench_temp_dir();
-  platform_settings.hercules = hercules;
+  ScreenConfig config;
+  config.hercules = hercules;
+  config.kind = ScreenKind::png;
+  config.picture_dir = bench_temp_dir();
+  screen_configure(config);
+  set_detected_adapter(hercules);
   graph_ensure_open();
 }

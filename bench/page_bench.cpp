@@ -78,12 +78,10 @@ void BM_page_png(benchmark::State& state, int16_t hercules, int16_t display)
   const Series& series = program_series();
   bench_open_graphics(hercules);
   draw_page(series.g, series.f);
-  const PageForm form_before = platform_settings.png_form;
-  platform_settings.png_form = display ? PageForm::display : PageForm::raw;
+  const PageForm form = display ? PageForm::display : PageForm::raw;
   for (auto _ : state)
-    if (write_page_png(platform_settings.png_dir, "lsqlab-bench.png", hercules) != 0)
+    if (write_page_png(bench_temp_dir(), "lsqlab-bench.png", hercules, form) != 0)
       state.SkipWithError("the page could not be written");
-  platform_settings.png_form = form_before;
   state.SetLabel(std::string(hercules ? "hercules" : "ega") + (display ? " display" : " raw"));
 }
 
@@ -108,7 +106,7 @@ PngPicture drawn_page(int16_t hercules, int16_t display)
   const Series& series = program_series();
   bench_open_graphics(hercules);
   draw_page(series.g, series.f);
-  return page_png_picture(hercules, display);
+  return page_form_picture(hercules, display ? PageForm::display : PageForm::raw);
 }
 
 // The picture's rows as a PNG decoder sees them: scaled, each led by filter byte 0.

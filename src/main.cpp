@@ -4,7 +4,6 @@
 #include "app/page_summary.h"
 #include "platform/host/command_line.h"
 #include "platform/screen/screen.h"
-#include "platform/host/settings.h"
 #include "platform/pc/startup.h"
 #include "platform/host/window_program.h"
 #include "platform/screen/screen_backend.h"

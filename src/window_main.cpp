@@ -4,12 +4,11 @@
 #include "chart/icon.h"
 #include "platform/host/command_line.h"
 #include "platform/screen/screen_backend.h"
-#include "platform/host/settings.h"
 #include "platform/pc/startup.h"
 
 int main(int argc, char** argv)
 {
-  window_backend = &sdl_window;
+  screen_register(sdl_window_screen);
   window_icon = draw_icon;
   handle_command_line(argc, argv);
   platform_start();

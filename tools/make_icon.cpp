@@ -5,7 +5,7 @@
 // Usage: make_icon [--web] <directory>.
 #include "chart/icon.h"
 #include "graphics/graph.h"
-#include "platform/host/settings.h"
+#include "platform/screen/screen.h"
 #include "platform/picture/png_encoder.h"
 #include "platform/picture/visible_page.h"
 
@@ -96,9 +96,10 @@ int main(int argc, char** argv)
   std::filesystem::create_directories(dir, error);
   if (error)
     return fail("cannot make " + dir + ": " + error.message());
-  platform_settings.screen = ScreenKind::png;  // nothing is written there: no page is shown
-  platform_settings.png_dir = argv[argc - 1];
-  platform_settings.hercules = 0;
+  ScreenConfig screen;  // EGA, as detected by default
+  screen.kind = ScreenKind::png;
+  screen.picture_dir = argv[argc - 1];  // nothing is written there: no page is shown
+  screen_configure(screen);
   graph_ensure_open();
 
   std::string problem;

@@ -6,6 +6,7 @@
 
 #include "app/variant.h"
 #include "chart/page.h"
+#include "graphics/graph.h"
 
 namespace {
 
@@ -35,14 +36,6 @@ constexpr const char* EGA_COLOR_WORDS[16] = {
 };
 // clang-format on
 
-// Hercules lights the colours 2, 3, 6, 7, 10, 11, 14 and 15 (bit 1 of the colour number).
-const char* color_words(int16_t color, int16_t hercules)
-{
-  if (hercules)
-    return (color & 2) ? "lit" : "dark";
-  return EGA_COLOR_WORDS[color & 15];
-}
-
 // The curves: one model curve where both trace the same table (the second is drawn last).
 // A page may draw either series alone (its other colour negative), though the run's never do.
 void append_curves(const DrawnPage& page)
@@ -59,6 +52,13 @@ void append_curves(const DrawnPage& page)
 }
 
 }  // namespace
+
+const char* color_words(int16_t color, int16_t hercules)
+{
+  if (hercules)
+    return herc_color_lit(color) ? "lit" : "dark";
+  return EGA_COLOR_WORDS[color & 15];
+}
 
 const char* page_summary(int16_t page)
 {

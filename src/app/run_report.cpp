@@ -249,7 +249,7 @@ constexpr DocumentWords ENGLISH = {
     "Made by lsqlab",
 };
 
-const DocumentWords& words() { return platform_settings.report_english ? ENGLISH : RUSSIAN; }
+const DocumentWords& words() { return page_capture.report_english ? ENGLISH : RUSSIAN; }
 
 // A colour as a curve (a line) and as the rings take it: Russian adjectives agree with the noun.
 struct ColorWord {
@@ -330,7 +330,7 @@ constexpr LegendWords LEGENDS[2] = {
      " In print lit is black ink and dark the white paper."},
 };
 
-int language() { return platform_settings.report_english ? 1 : 0; }
+int language() { return page_capture.report_english ? 1 : 0; }
 
 const ColorWord& color_word(int16_t color, int16_t hercules)
 {
@@ -544,7 +544,7 @@ bool put_report_file(int fd, const void* date)
 
 void write_run_report()
 {
-  const char* path = platform_settings.report_html;
+  const char* path = page_capture.report_path;
   if (!path)
     return;
   char date[16] = "";

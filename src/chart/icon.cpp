@@ -37,7 +37,13 @@ constexpr int16_t DOTS_LEFT_OUT = 1;  // the dots of the smallest sizes are thre
 
 // getimage's block of the largest icon: two words, then per row and plane a bit a pixel.
 constexpr int32_t BLOCK_BYTES_MAX = 4 + ICON_SIZE_MAX * (ICON_SIZE_MAX / 8) * 4;
-uint8_t icon_block[BLOCK_BYTES_MAX];
+
+// Where the drawn icon is read back from the screen.
+struct IconScratch {
+  uint8_t block[BLOCK_BYTES_MAX] = {};
+};
+
+IconScratch icon_scratch;
 
 // The pixels whose centres lie within outer of (cx, cy) and farther than inner from it: a
 // disc, or a ring when inner > 0.
@@ -159,14 +165,14 @@ void draw_picture(int16_t size)
 void read_back(int16_t size, uint8_t* colours)
 {
   const int16_t last = static_cast<int16_t>(size - 1);
-  getimage(0, 0, last, last, icon_block);
+  getimage(0, 0, last, last, icon_scratch.block);
   const int planes = graph_state.hercules ? 1 : 4;
   const int row_bytes = (size + 7) / 8;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       int colour = 0;
       for (int k = 0; k < planes; ++k) {
-        const uint8_t byte = icon_block[4 + (y * planes + k) * row_bytes + x / 8];
+        const uint8_t byte = icon_scratch.block[4 + (y * planes + k) * row_bytes + x / 8];
         colour = colour << 1 | ((byte >> (7 - x % 8)) & 1);
       }
       colours[y * size + x] = static_cast<uint8_t>(colour);
@@ -177,7 +183,7 @@ void read_back(int16_t size, uint8_t* colours)
 
 bool draw_icon(int16_t size, uint8_t* colours)
 {
-  if (size < 1 || size > ICON_SIZE_MAX || graph_pending)
+  if (size < 1 || size > ICON_SIZE_MAX || graph_opening.graph_pending)
     return false;
   GraphState& g = graph_state;
   const int16_t page = g.active_page;

@@ -11,12 +11,11 @@
 #include "runtime/termination.h"
 
 GraphState graph_state;
-int16_t graph_pending = 1;
+GraphOpening graph_opening;
 
 namespace {
 
-constexpr uint16_t HERC_LIT_COLORS = 0x3333;  // bit 15 - c: colours 2 3 6 7 10 11 14 15 lit
-constexpr int16_t HERC_X_ASPECT = 6428;       // square pixels on each monitor, over 10000
+constexpr int16_t HERC_X_ASPECT = 6428;  // square pixels on each monitor, over 10000
 constexpr int16_t EGA_X_ASPECT = 7142;
 constexpr int16_t ASPECT_UNIT = 10000;
 constexpr int16_t LINE_STEP_PX = 13;
@@ -123,10 +122,10 @@ void graph_open()
 
 void graph_ensure_open()
 {
-  if (!graph_pending)
+  if (!graph_opening.graph_pending)
     return;
   graph_open();
-  graph_pending = 0;
+  graph_opening.graph_pending = 0;
 }
 
 void graph_close() { closegraph(); }

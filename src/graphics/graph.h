@@ -7,6 +7,14 @@
 
 constexpr int16_t TEXT_ROWS = 22;  // pixel rows of a text line's band
 
+// Hercules lights the colours 2, 3, 6, 7, 10, 11, 14 and 15: bit 15 - c of the mask is set
+// for a lit colour c.
+constexpr uint16_t HERC_LIT_COLORS = 0x3333;
+
+// True when Hercules shows colour c lit; like the EGA's four-bit Set/Reset register, it looks
+// only at the low four bits of a colour number.
+constexpr bool herc_color_lit(int16_t c) { return (HERC_LIT_COLORS >> (15 - (c & 15))) & 1; }
+
 struct GraphState {
   int16_t device_color = 0;    // colour the primitives draw: EGA 0-15, Hercules 0 dark / 1 lit
   uint16_t herc_bank[4] = {};  // Hercules: offset of bank k (rows y mod 4 = k) of the active page
@@ -34,7 +42,12 @@ struct GraphState {
 };
 
 extern GraphState graph_state;
-extern int16_t graph_pending;  // non-zero while graphics has not been opened
+// Besides the record: whether graphics is still to be opened.
+struct GraphOpening {
+  int16_t graph_pending = 1;  // non-zero while graphics has not been opened
+};
+
+extern GraphOpening graph_opening;
 
 // Opens the graphics mode once: detects the adapter, fills graph_state (full-screen clip and
 // text windows, page 0 active and cleared, colour 15), takes the text row buffers from

@@ -1,7 +1,7 @@
 // Piecewise-linear interpolation with a one-interval cache for callers walking along x.
 #include "numeric/interpolation.h"
 
-int16_t last_interval = 0;
+InterpolationState interpolation_state;
 
 void linear_slopes(const double* x, const double* y, double* s, int16_t n)
 {
@@ -33,14 +33,14 @@ double linear_eval(double t, const double* x, const double* y, const double* s, 
     return y[0];
   int16_t k = n;
   if (x[n] > t) {
-    if (last_interval >= n || last_interval < 0)
-      last_interval = 0;  // a hint that cannot be an interval of these nodes
-    const int16_t c = last_interval;
+    if (interpolation_state.last_interval >= n || interpolation_state.last_interval < 0)
+      interpolation_state.last_interval = 0;  // a hint that cannot be an interval of these nodes
+    const int16_t c = interpolation_state.last_interval;
     if (!(x[c] > t) && x[c + 1] > t)
       k = c;
     else
       k = find_interval(t, x, n);
   }
-  last_interval = k;
+  interpolation_state.last_interval = k;
   return (t - x[k]) * s[k] + y[k];
 }

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
-extern int16_t last_interval;  // cached interval, a hint only (reset when not in 0 ... n-1); 0 at start
+struct InterpolationState {
+  int16_t last_interval = 0;  // cached interval, a hint only (reset when not in 0 ... n-1)
+};
+
+extern InterpolationState interpolation_state;
 
 // s_i = slope of interval i for i < n, s_n = s_{n-1}. Needs n >= 1.
 void linear_slopes(const double* x, const double* y, double* s, int16_t n);

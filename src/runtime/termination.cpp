@@ -50,7 +50,7 @@ int16_t wait_key()
 
 void read_key()
 {
-  const KeyWait wait = wait_for_key();
+  const KeyWait wait = wait_on_page();
   if (wait.page_lost)
     terminate(OUTPUT_LOST_CODE);
   if (wait.key == 0) {

@@ -25,6 +25,7 @@ extern TerminationState termination_state;
 // Ctrl-C ends the process at once with code 5.
 int16_t wait_key();
 
-// Graphics-page wait: discards the key; Ctrl-C ends the run through terminate(5), a page that
-// could not be written through terminate(3).
+// Graphics-page wait: the platform presents the page and waits (wait_on_page); the key is
+// discarded. Ctrl-C ends the run through terminate(5), a page that could not be written
+// through terminate(3).
 void read_key();

@@ -8,7 +8,7 @@
 #include "text/font.h"
 #include "text/row_transfer.h"
 
-uint8_t row_used[TEXT_ROWS] = {};
+MarkupRows markup_rows;
 
 namespace {
 
@@ -62,7 +62,7 @@ void clear_row_buffers()
   if (!graph_state.hercules)
     for (uint8_t* plane : graph_state.text_rows_plane)
       std::memset(plane, 0, plane_bytes);
-  std::memset(row_used, 0, sizeof row_used);
+  std::memset(markup_rows.row_used, 0, sizeof markup_rows.row_used);
 }
 
 // EGA: plane k carries the colour bit of value 8 >> k.
@@ -168,7 +168,7 @@ void place_glyph(const MarkupState& ms, uint16_t g, int w)
       for (int p = 0; p < plane_count; ++p)
         planes[p][offset + i] |= byte;
     }
-    row_used[row] = 1;
+    markup_rows.row_used[row] = 1;
   }
 }
 
@@ -203,7 +203,7 @@ void close_bars(MarkupState& ms)
   for (MarkupBar* bar : in_order) {
     if (!bar->active)
       continue;
-    text_bar(bar->start_x, ms.pen_x, bar->row, bar->planes, row_used);
+    text_bar(bar->start_x, ms.pen_x, bar->row, bar->planes, markup_rows.row_used);
     bar->active = 0;
   }
   clear_prefixes(ms);
@@ -282,7 +282,7 @@ int16_t colour_of_letter(const MarkupState& ms, uint8_t c)
 void flush_line(MarkupState& ms, int16_t* x, int16_t* y, MarkupMode mode)
 {
   if (mode == MarkupMode::draw && ms.line_width > 0)
-    flush_text_rows(*x, *y, ms.line_width, ms.mono_ink, row_used);
+    flush_text_rows(*x, *y, ms.line_width, ms.mono_ink, markup_rows.row_used);
 }
 
 void line_break(MarkupState& ms, int16_t* x, int16_t* y, MarkupMode mode)

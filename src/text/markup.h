@@ -34,8 +34,13 @@ struct MarkupState {
   int16_t start_colour = 0;  // logical_color at entry
 };
 
-// Rows of the current line that received ink; cleared with the row buffers.
-extern uint8_t row_used[TEXT_ROWS];
+// The flags shared by every call: the rows of the current line that received ink, cleared
+// with the row buffers.
+struct MarkupRows {
+  uint8_t row_used[TEXT_ROWS] = {};
+};
+
+extern MarkupRows markup_rows;
 
 // What render_markup does with each finished line: measure only lays it out, draw also merges
 // it onto the screen. The values are the original's mode argument.

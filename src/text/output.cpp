@@ -8,7 +8,7 @@
 #include "platform/pc/graphics_kernel.h"
 #include "text/markup.h"
 
-char text_format_buffer[TEXT_FORMAT_BYTES] = {};
+TextOutputState text_output;
 
 int16_t text_width(const char* text)
 {
@@ -32,7 +32,7 @@ void text_printf(int16_t x, int16_t y, const char* format, ...)
 {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text_format_buffer, sizeof text_format_buffer, format, args);
+  std::vsnprintf(text_output.format_buffer, sizeof text_output.format_buffer, format, args);
   va_end(args);
-  text_at(x, y, text_format_buffer);
+  text_at(x, y, text_output.format_buffer);
 }

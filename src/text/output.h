@@ -6,7 +6,12 @@
 #include <cstdint>
 
 constexpr int16_t TEXT_FORMAT_BYTES = 140;
-extern char text_format_buffer[TEXT_FORMAT_BYTES];
+// The formatted text of the last text_printf.
+struct TextOutputState {
+  char format_buffer[TEXT_FORMAT_BYTES] = {};
+};
+
+extern TextOutputState text_output;
 
 // Width in pixels of a one-line mark-up text; for several lines, where the last one would end
 // when started at text_left. Draws nothing.
@@ -18,5 +23,5 @@ int16_t text_width(const char* text);
 void text_at(int16_t x, int16_t y, const char* text);
 
 // text_at of the formatted text, which is cut to TEXT_FORMAT_BYTES − 1 bytes and stays in
-// text_format_buffer until the next call.
+// text_output.format_buffer until the next call.
 void text_printf(int16_t x, int16_t y, const char* format, ...) __attribute__((format(printf, 3, 4)));

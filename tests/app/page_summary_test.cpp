@@ -8,6 +8,7 @@
 
 #include "app/variant.h"
 #include "chart/page.h"
+#include "platform/screen/screen_words.h"
 
 namespace {
 
@@ -88,6 +89,17 @@ TEST(PageSummary, OneOfTwoSeriesDrawn)
     EXPECT_EQ(std::string(page_summary(2)).rfind(c.curves, 0), 0u) << page_summary(2);
   }
   drawn_pages = {};
+}
+
+// The waits' words for page 2 (the titles, the page's status line) name the curves in the
+// colours the page's words give them, on either adapter.
+TEST(PageSummary, TheWaitsWordsNameTheCurvesInTheSameColours)
+{
+  for (const int16_t hercules : {int16_t{0}, int16_t{1}}) {
+    const std::string curves = std::string("G (") + color_words(variant_data.series1_color, hercules) + ") and F (" +
+                               color_words(variant_data.series2_color, hercules) + ")";
+    EXPECT_EQ(screen_words(4, hercules), "plot page 2 of 2: " + curves) << "hercules " << hercules;
+  }
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ void set_up_run(const std::string& first, const std::string& second, bool with_p
 {
   transcript = Transcript{};
   transcript_add(first.data(), first.size());
-  transcript_key_wait();
+  transcript_key_wait(1);
   transcript_add(second.data(), second.size());
-  transcript_key_wait();
+  transcript_key_wait(2);
   for (CapturedPage& page : page_capture.pages) {
     std::free(page.png);
     page = CapturedPage{};
@@ -97,7 +97,7 @@ TEST(RunReportMemory, EachFailurePointEndsWithCode3AndOneLineLeavingNoFile)
     EXPECT_EXIT(
         {
           set_up_run("fit\n", "table\n", false);
-          platform_settings.report_html = path.c_str();
+          page_capture_configure(path.c_str(), 0, PageForm::print);
           c_heap_faults.failing = use;
           capture_page(0, 1);
           capture_page(0, 2);
@@ -118,12 +118,11 @@ TEST(RunReportMemory, WithoutAFailurePointTheDocumentIsWritten)
   const std::string dir = make_temp_dir();
   const std::string path = dir + "/run.html";
   set_up_run("fit\n", "table\n", false);
-  const PlatformSettings saved = platform_settings;
-  platform_settings.report_html = path.c_str();
+  page_capture_configure(path.c_str(), 0, PageForm::print);
   capture_page(0, 1);
   capture_page(0, 2);
   write_run_report();
-  platform_settings = saved;
+  page_capture_configure(nullptr, 0, PageForm::print);
   EXPECT_EQ(entries(dir), std::vector<std::string>{"run.html"});
   EXPECT_EQ(page_capture.error, 0);
   tear_down_run();

@@ -169,9 +169,9 @@ TEST(Icon, RefusesSizesOutOfRangeAndGraphicsNotOpen)
   EXPECT_FALSE(draw_icon(0, colours));
   EXPECT_FALSE(draw_icon(-4, colours));
   EXPECT_FALSE(draw_icon(ICON_SIZE_MAX + 1, colours));
-  graph_pending = 1;
+  graph_opening.graph_pending = 1;
   EXPECT_FALSE(draw_icon(2, colours));
-  graph_pending = 0;
+  graph_opening.graph_pending = 0;
   EXPECT_EQ(colours[0], 9);
   EXPECT_TRUE(draw_icon(2, colours));
 }

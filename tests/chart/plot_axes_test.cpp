@@ -11,7 +11,6 @@
 #include "graphics/graph.h"
 #include "platform/pc/graphics_kernel.h"
 #include "platform/pc/farheap.h"
-#include "platform/host/settings.h"
 #include "text/output.h"
 
 namespace {
@@ -155,9 +154,7 @@ class AxesTest : public ChartTest {};
 TEST_F(AxesTest, GridAndLabelsAreDrawnWhereTheirTicksLie)
 {
   // A heap limit makes farcoreleft the exact figure of the bytes in use.
-  const PlatformSettings saved = platform_settings;
-  platform_settings.heap_limited = 1;
-  platform_settings.heap_limit = 0xFFFFFFFFu;
+  farheap_set_limits({1, 0xFFFFFFFFu, 0});
   for (const AxesCase& c : CASES) {
     SCOPED_TRACE(c.name);
     std::vector<int> y_ink;
@@ -188,7 +185,7 @@ TEST_F(AxesTest, GridAndLabelsAreDrawnWhereTheirTicksLie)
     for (const char* q : {p.label_text[0], p.label_text[c.x_count]})
       EXPECT_EQ(q, nullptr);  // every copy released after drawing
   }
-  platform_settings = saved;
+  farheap_set_limits({});
 }
 
 TEST_F(AxesTest, OriginRowsOfThePlotPages)

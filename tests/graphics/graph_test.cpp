@@ -16,7 +16,7 @@
 #include "platform/pc/farheap.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_backend.h"
-#include "platform/host/settings.h"
+#include "test_graphics.h"
 #include "platform/hardware/video.h"
 #include "process.h"
 #include "runtime/termination.h"
@@ -28,14 +28,11 @@ class GraphSetUp : public ::testing::TestWithParam<bool> {
   bool herc() const { return GetParam(); }
   void SetUp() override
   {
-    saved = platform_settings;
     png_dir = make_temp_dir();
-    platform_settings.screen = ScreenKind::png;
-    platform_settings.png_dir = png_dir.c_str();
-    platform_settings.hercules = herc() ? 1 : 0;
+    use_picture_screen(png_dir.c_str(), herc());
     video = VideoHardware{};
     graph_state = GraphState{};
-    graph_pending = 1;
+    graph_opening = GraphOpening{};
   }
   void TearDown() override
   {
@@ -44,10 +41,9 @@ class GraphSetUp : public ::testing::TestWithParam<bool> {
     farfree(graph_state.text_rows_mono);
     farfree(graph_state.text_rows_plane[0]);
     termination_state.exit_hook = nullptr;
-    platform_settings = saved;
+    set_detected_adapter(0);
     remove_tree(png_dir);
   }
-  PlatformSettings saved;
   std::string png_dir;
 };
 
@@ -56,7 +52,7 @@ TEST_P(GraphSetUp, OpenLeavesTheAdaptersState)
   fill_display_memory(0xFF);
   graph_ensure_open();
   const GraphState& g = graph_state;
-  EXPECT_EQ(graph_pending, 0);
+  EXPECT_EQ(graph_opening.graph_pending, 0);
   EXPECT_TRUE(screen_is_open());
   EXPECT_EQ(g.hercules, herc() ? 1 : 0);
   EXPECT_EQ(g.max_x, herc() ? 719 : 639);
@@ -207,9 +203,11 @@ TEST(GraphOpenFailure, ErrorLineAndExitCodeOne)
         {
           ::unsetenv("DISPLAY");
           ::setenv("SDL_VIDEODRIVER", "x11", 1);  // no fallback to an invisible window
-          window_backend = &sdl_window;
-          platform_settings.screen = c.screen;
-          platform_settings.png_dir = c.png_dir;
+          screen_register(sdl_window_screen);
+          ScreenConfig config;
+          config.kind = c.screen;
+          config.picture_dir = c.png_dir;
+          screen_configure(config);
           open_with_output_to(out);
         },
         ::testing::ExitedWithCode(1), c.reason);

@@ -69,10 +69,10 @@ TEST(LinearEval, SingleNodeGivesItsSampleWithoutTouchingTheCache)
 {
   const double x[1] = {3.0};
   const double y[1] = {0.5};
-  last_interval = 4;
+  interpolation_state.last_interval = 4;
   EXPECT_EQ(linear_eval(-2.0, x, y, nullptr, 0), 0.5);
   EXPECT_EQ(linear_eval(9.0, x, y, nullptr, 0), 0.5);
-  EXPECT_EQ(last_interval, 4);
+  EXPECT_EQ(interpolation_state.last_interval, 4);
 }
 
 TEST(LinearEval, StaleCacheNeverPicksAWrongInterval)
@@ -82,10 +82,10 @@ TEST(LinearEval, StaleCacheNeverPicksAWrongInterval)
   for (const double t : points) {
     const double reference = g.at(t);
     for (const int16_t stale : {int16_t{0}, int16_t{3}, int16_t{9}, int16_t{10}, int16_t{42}}) {
-      last_interval = stale;
+      interpolation_state.last_interval = stale;
       EXPECT_EQ(g.at(t), reference) << "t = " << t << ", cache " << stale;
       const int16_t expected_interval = t >= 10.0 ? 10 : t < 0.0 ? 0 : static_cast<int16_t>(t);
-      EXPECT_EQ(last_interval, expected_interval) << "t = " << t << ", cache " << stale;
+      EXPECT_EQ(interpolation_state.last_interval, expected_interval) << "t = " << t << ", cache " << stale;
     }
   }
 }
@@ -96,9 +96,9 @@ TEST(LinearEval, CacheTakenFromALongerArrayIsReset)
   const double y[3] = {0.0, 10.0, 30.0};
   double s[3];
   linear_slopes(x, y, s, 2);
-  last_interval = 2;  // left over from an array with more intervals
+  interpolation_state.last_interval = 2;  // left over from an array with more intervals
   EXPECT_EQ(linear_eval(0.5, x, y, s, 2), 5.0);
-  EXPECT_EQ(last_interval, 0);
+  EXPECT_EQ(interpolation_state.last_interval, 0);
 }
 
 TEST(LinearEval, NegativeCacheIsResetToo)
@@ -111,9 +111,9 @@ TEST(LinearEval, NegativeCacheIsResetToo)
   const double* x = x_storage + 1;
   const double* y = y_storage + 1;
   linear_slopes(x, y, s_storage + 1, 2);
-  last_interval = -1;
+  interpolation_state.last_interval = -1;
   EXPECT_EQ(linear_eval(-1.0, x, y, s_storage + 1, 2), -10.0);  // first line continued
-  EXPECT_EQ(last_interval, 0);
+  EXPECT_EQ(interpolation_state.last_interval, 0);
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 
 #include "platform/hardware/cp866.h"
 #include "platform/pc/farheap.h"
-#include "platform/host/settings.h"
 #include "process.h"
 #include "runtime/termination.h"
 
@@ -43,11 +42,7 @@ struct TempDir {
   std::string file(const char* name) const { return path + "/" + name; }
 };
 
-void limit_heap(uint32_t bytes)
-{
-  platform_settings.heap_limited = 1;
-  platform_settings.heap_limit = bytes;
-}
+void limit_heap(uint32_t bytes) { farheap_set_limits({1, bytes, 0}); }
 
 uint32_t requests_seen = 0;
 void print_request_delta() { std::fprintf(stderr, "heap requests %u", farheap_request_count() - requests_seen); }

@@ -60,7 +60,7 @@ class MarkupTest : public TextTest {
       bool ink = false;
       for (int col = 0; col < want.width; ++col)
         ink = ink || want.at(r, col) >= 0;
-      EXPECT_EQ(row_used[r] != 0, ink) << "row_used of row " << r;
+      EXPECT_EQ(markup_rows.row_used[r] != 0, ink) << "markup_rows.row_used of row " << r;
     }
     expect_canaries_intact();
   }
@@ -285,14 +285,15 @@ TEST_F(MarkupTest, TextBarCoversItsHalfOpenRange)
     std::fill(mono, mono + buffer_bytes(), uint8_t{0});
     for (uint8_t* plane : graph_state.text_rows_plane)
       std::fill(plane, plane + buffer_bytes(), uint8_t{0});
-    std::fill(std::begin(row_used), std::end(row_used), uint8_t{0});
-    text_bar(static_cast<int16_t>(c.from), static_cast<int16_t>(c.to), static_cast<int16_t>(c.row), colour_9, row_used);
+    std::fill(std::begin(markup_rows.row_used), std::end(markup_rows.row_used), uint8_t{0});
+    text_bar(static_cast<int16_t>(c.from), static_cast<int16_t>(c.to), static_cast<int16_t>(c.row), colour_9,
+             markup_rows.row_used);
     Picture want(buffer_columns(), TEXT_ROWS);
     put_bar(want, c.row, c.from, c.to, 9);
     SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " row " << c.row);
     EXPECT_EQ(render(buffers()), render(want));
     if (c.row < TEXT_ROWS && c.to > c.from) {
-      EXPECT_TRUE(row_used[c.row]);
+      EXPECT_TRUE(markup_rows.row_used[c.row]);
     }
     expect_canaries_intact();
   }

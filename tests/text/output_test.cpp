@@ -252,12 +252,12 @@ TEST_F(OutputTest, FlushOfNoWidthWritesNothing)
 {
   text_at(0, 200, "A");
   const int lit = count_screen_pixels(15);
-  row_used[10] = 1;
+  markup_rows.row_used[10] = 1;
   for (int16_t width : {int16_t{0}, int16_t{-1}, int16_t{-32768}}) {
     const int16_t x = 100;
     const int16_t y = 100;
     std::fill(mono, mono + buffer_bytes(), uint8_t{0xFF});
-    flush_text_rows(x, y, width, 0xFF, row_used);
+    flush_text_rows(x, y, width, 0xFF, markup_rows.row_used);
     EXPECT_EQ(count_screen_pixels(15), lit) << "width " << width;
     expect_canaries_intact();
   }
@@ -268,18 +268,18 @@ TEST_F(OutputTest, TextPrintfFormatsThenDrawsLikeTextAt)
   text_printf(10, 20, "%d%s", 4, "A");
   text_at(10, 80, "4A");
   EXPECT_EQ(render(screen(10, 20, 30, TEXT_ROWS)), render(screen(10, 80, 30, TEXT_ROWS)));
-  EXPECT_STREQ(text_format_buffer, "4A");
+  EXPECT_STREQ(text_output.format_buffer, "4A");
   EXPECT_EQ(getx(), 10 + text_width("4A"));
 
   text_printf(0, 0, "100%%");
-  EXPECT_STREQ(text_format_buffer, "100%");
+  EXPECT_STREQ(text_output.format_buffer, "100%");
 }
 
 TEST_F(OutputTest, TextPrintfCutsALongTextToItsBuffer)
 {
   const std::string long_text(300, 'A');
   text_printf(0, 100, "%s", long_text.c_str());
-  EXPECT_EQ(std::strlen(text_format_buffer), static_cast<size_t>(TEXT_FORMAT_BYTES - 1));
+  EXPECT_EQ(std::strlen(text_output.format_buffer), static_cast<size_t>(TEXT_FORMAT_BYTES - 1));
   EXPECT_EQ(getx(), 8 * (TEXT_FORMAT_BYTES - 1));
 }
 
@@ -291,9 +291,7 @@ namespace {
 // image block from the guarded heap. Run in a child process, as graphics opens only once.
 void draw_after_graph_open(int16_t hercules, const std::string& dir)
 {
-  platform_settings.screen = ScreenKind::png;
-  platform_settings.png_dir = dir.c_str();
-  platform_settings.hercules = hercules;
+  use_picture_screen(dir.c_str(), hercules != 0);
   graph_open();
   text_at(100, 50, "AA");
   Picture want(40, TEXT_ROWS);

@@ -149,21 +149,23 @@ int read_choice(const char* name, const char* const (&words)[N], const char* acc
   reject_setting(name, value, accepted);
 }
 
+// LSQLAB_SCREEN's words, by ScreenKind.
+constexpr const char* SCREEN_WORDS[] = {"auto", "window", "png"};
+
 void read_choices()
 {
   if (const int adapter = read_choice("LSQLAB_ADAPTER", {"ega", "hercules"}, "ega or hercules"); adapter >= 0)
     platform_settings.hercules = static_cast<int16_t>(adapter);
   static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png};
-  if (const int screen = read_choice("LSQLAB_SCREEN", {"auto", "window", "png"}, "auto, window or png"); screen >= 0)
+  if (const int screen =
+          read_choice("LSQLAB_SCREEN", {SCREEN_WORDS[0], SCREEN_WORDS[1], SCREEN_WORDS[2]}, "auto, window or png");
+      screen >= 0)
     platform_settings.screen = screens[screen];
   // Pictures in the screen's shape (blocks of whole pixels), the frame buffer as it is, or
   // the screen's shape in the colours for paper.
   static constexpr PageForm forms[] = {PageForm::raw, PageForm::display, PageForm::print};
-  if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display", "print"}, "display, raw or print");
-      form >= 0) {
+  if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display", "print"}, "display, raw or print"); form >= 0)
     platform_settings.png_form = forms[form];
-    platform_settings.png_form_named = 1;
-  }
   // How the window brings the page to its frame.
   static constexpr Scaling scalings[] = {Scaling::sharp, Scaling::nearest};
   if (const int scaling = read_choice("LSQLAB_SCALING", {"sharp", "nearest"}, "sharp or nearest"); scaling >= 0)
@@ -285,13 +287,13 @@ void read_heap()
 {
   static constexpr const char* byte_count = "a byte count from 0 to 4294967295";
   if (const char* value = setting_value("LSQLAB_HEAP_LIMIT", byte_count)) {
-    if (!parse_decimal_u32(value, &platform_settings.heap_limit))
+    if (!parse_decimal_u32(value, &platform_settings.heap.limit))
       reject_setting("LSQLAB_HEAP_LIMIT", value, byte_count);
-    platform_settings.heap_limited = 1;
+    platform_settings.heap.limited = 1;
   }
   static constexpr const char* request_number = "a request number from 1 to 4294967295";
   if (const char* value = setting_value("LSQLAB_HEAP_FAIL_AT", request_number)) {
-    if (!parse_decimal_u32(value, &platform_settings.heap_fail_at) || platform_settings.heap_fail_at == 0)
+    if (!parse_decimal_u32(value, &platform_settings.heap.fail_at) || platform_settings.heap.fail_at == 0)
       reject_setting("LSQLAB_HEAP_FAIL_AT", value, request_number);
   }
 }
@@ -316,6 +318,8 @@ void refuse_unreplaceable_pages()
 }
 
 }  // namespace
+
+const char* screen_kind_word(ScreenKind kind) { return SCREEN_WORDS[static_cast<int>(kind)]; }
 
 void quote_value(const char* value, char* out) { escape_for_message(value, true, SHOWN_VALUE_CHARACTERS, out); }
 void quote_path(const char* path, char* out) { escape_for_message(path, true, PATH_MAX, out); }

@@ -1,6 +1,5 @@
 // Folder host/: the Linux process the program runs in, its settings, command line, signals,
-// terminal and key decoder, safe files and the hand-over to the window program. It may include
-// hardware/; picture/, screen/ and pc/ may include it.
+// terminal and key decoder, safe files and the hand-over to the window program.
 
 // The platform settings, read once from the LSQLAB_… environment variables at start-up.
 // A malformed value is a message on standard error and exit code 2 before the run starts.
@@ -9,8 +8,12 @@
 #include <limits.h>
 
 #include <cstdint>
+#include <optional>
 
 enum class ScreenKind : int16_t { automatic, window, png };
+
+// The LSQLAB_SCREEN word of a kind: "auto", "window" or "png".
+const char* screen_kind_word(ScreenKind kind);
 
 // The form of a page's picture: the frame buffer as it is, the screen's shape (blocks of
 // whole pixels), or the screen's shape in the print palette.
@@ -19,18 +22,23 @@ enum class PageForm : int16_t { raw, display, print };
 // How the window scales the page: sharp (whole multiple, then linear to the frame) or nearest.
 enum class Scaling : int16_t { sharp, nearest };
 
+// The far heap's limits: LSQLAB_HEAP_LIMIT and LSQLAB_HEAP_FAIL_AT.
+struct HeapLimits {
+  int16_t limited = 0;   // 1 when LSQLAB_HEAP_LIMIT is set
+  uint32_t limit = 0;    // bytes in use at most
+  uint32_t fail_at = 0;  // 1-based request to fail, 0 none
+};
+
+// The settings as read; only the start-up (pc/startup) hands them out, as each part's config.
 struct PlatformSettings {
   int16_t hercules = 0;                       // LSQLAB_ADAPTER: 0 ega (default), 1 hercules
   ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window or png
   const char* png_dir = ".";                  // LSQLAB_PNG_DIR: where png mode writes the pages
-  PageForm png_form = PageForm::display;      // LSQLAB_PNG_FORM: display (default), raw or print
-  int16_t png_form_named = 0;                 // 1 when LSQLAB_PNG_FORM is set at all
+  std::optional<PageForm> png_form;           // LSQLAB_PNG_FORM: raw, display or print; none when unset
   const char* report_html = nullptr;          // LSQLAB_REPORT_HTML: the run's HTML report, null for none
   int16_t report_english = 0;                 // LSQLAB_REPORT_LANG: 0 ru (default), 1 en around the reports
   Scaling scaling = Scaling::sharp;           // LSQLAB_SCALING: sharp (default) or nearest
-  int16_t heap_limited = 0;                   // 1 when LSQLAB_HEAP_LIMIT is set
-  uint32_t heap_limit = 0;                    // LSQLAB_HEAP_LIMIT: bytes in use at most
-  uint32_t heap_fail_at = 0;                  // LSQLAB_HEAP_FAIL_AT: 1-based request to fail, 0 none
+  HeapLimits heap;                            // LSQLAB_HEAP_LIMIT, LSQLAB_HEAP_FAIL_AT
 };
 
 extern PlatformSettings platform_settings;

@@ -3,12 +3,14 @@
 #include "platform/pc/console.h"
 
 #include "platform/hardware/cp866.h"
-#include "platform/host/settings.h"
 #include "platform/host/terminal.h"
+#include "platform/pc/graphics_kernel.h"
 #include "platform/pc/transcript.h"
+#include "platform/picture/page_capture.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_words.h"
 #ifdef __EMSCRIPTEN__
+#include "platform/host/browser_process.h"
 #include "platform/screen/web_io.h"
 #endif
 
@@ -26,13 +28,14 @@ namespace {
 
 struct ConsoleState {
   int16_t pending_code = -1;  // an extended key's second code, owed to the next getch; -1 none
-  int16_t screen = 0;         // the screen of the latest wait, 1 … SCREEN_COUNT (0 before one)
+  int16_t screen = 0;         // the run's screen number: that of the latest wait (0 before one)
   int16_t redrawing = 0;      // 1 while the kept screen is drawn again: no new text for the transcript
 };
 
 ConsoleState console;
 
 constexpr const char* STANDARD_OUTPUT = "standard output";
+constexpr const char* REPORT_KEY = "a key to go on from the report";  // the text screens' wait
 
 // Writes bytes to standard output; a failed write is the report lost.
 void put_bytes(const char* bytes, std::size_t count)
@@ -115,12 +118,13 @@ void put_text(const char* text, std::size_t length)
   write_cp866(text, length);
 }
 
+#ifndef __EMSCRIPTEN__
 // Names the wait's screen where someone at the keyboard can see it: in the terminal's title,
 // or in a line on standard error when the reports go elsewhere but the keys come from a terminal.
 // That line is worded shorter than the titles so that page 2's fits an 80-column terminal.
 void announce_wait(int16_t screen)
 {
-  const char* words = screen_words(screen, platform_settings.hercules);
+  const char* words = screen_words(screen, current_adapter());
   if (!*words)
     return;
   if (terminal_has_title()) {
@@ -130,27 +134,68 @@ void announce_wait(int16_t screen)
   } else if (!isatty(1) && isatty(0))
     std::fprintf(stderr, "lsqlab: %s — a key goes on, Ctrl-C quits\n", words);
 }
+#endif
 
-// A key wait: while graphics is open the screen first presents the page, then its wait gives
-// the key; else the key comes from standard input. A page lost is noted for the exit.
-KeyWait wait_on_screen()
+// The keyboard's key: from the page in the browser (what the page's status says the key
+// does), else from standard input.
+KeyWait wait_on_keyboard(const char* what)
 {
-  if (screen_is_open()) {
-    const PageShown shown = screen_present();
-    if (shown.error) {
-      note_lost_output(shown.output, shown.error);
-      return {0, 1};
-    }
-    return {static_cast<int16_t>(screen_wait_key()), 0};  // the decoder's codes, as below
-  }
 #ifdef __EMSCRIPTEN__
-  return {static_cast<int16_t>(web_wait_key("a key to go on from the report")), 0};
+  return {static_cast<int16_t>(web_wait_key(console.screen, current_adapter(), what)), 0};
 #else
+  (void)what;
   stdin_begin_wait();
   const int key = stdin_read_key();
   stdin_end_wait();
   return {static_cast<int16_t>(key), 0};
 #endif
+}
+
+// The open screen shows page 0 as this screen's page, the report keeps it as shown, and the
+// screen's keys, or else the keyboard, give the key. A page lost is noted for the exit.
+KeyWait present_and_wait()
+{
+  const ShownPage shown = screen_shown_page(console.screen);
+  capture_page(shown.hercules, shown.page);
+  const PageShown result = screen_present(shown);
+  if (result.error) {
+    note_lost_output(result.output, result.error);
+    return {0, 1};
+  }
+  return screen_has_keys() ? screen_wait_key() : wait_on_keyboard("a key to leave the plot page");
+}
+
+// A wait begins: what was written is seen, the next screen is numbered and named, the
+// transcript starts its text. False when an extended key's second code is owed instead.
+bool begin_wait(KeyWait* owed)
+{
+  if (console.pending_code >= 0) {
+    *owed = {console.pending_code, 0};
+    console.pending_code = -1;
+    return false;
+  }
+  console_flush();  // what was written must be seen before the wait
+  console.screen = next_screen();
+#ifndef __EMSCRIPTEN__
+  announce_wait(console.screen);
+#endif
+  transcript_key_wait(console.screen);
+  return true;
+}
+
+// The key as the callers take it: an ended input acts as a key press, so a run without input
+// goes through; an extended key is 0 now and its code at the next read.
+KeyWait finish_wait(KeyWait wait)
+{
+  if (wait.page_lost)
+    return wait;
+  if (wait.key == KEY_END_OF_INPUT)
+    wait.key = KEY_ENTER;
+  if (wait.key >= KEY_EXTENDED) {
+    console.pending_code = static_cast<int16_t>(wait.key - KEY_EXTENDED);
+    wait.key = 0;
+  }
+  return wait;
 }
 
 }  // namespace
@@ -169,19 +214,16 @@ void note_lost_output(const char* what, int error)
 void console_prepare()
 {
 #ifdef __EMSCRIPTEN__
-  web_prepare_process();
+  browser_prepare_process();
+  web_give_exit_words();
 #endif
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
       continue;
-    const int null_fd = open("/dev/null", O_RDONLY);  // the lowest free descriptor: fd itself
-    if (null_fd >= 0 && null_fd != fd) {
-      dup2(null_fd, fd);
-      close(null_fd);
-    }
+    open("/dev/null", O_RDONLY);  // the lowest free descriptor, as those below are taken: fd itself
   }
 #ifndef __EMSCRIPTEN__
-  terminal_on_redraw(redraw_text_screen);
+  terminal_on_redraw(redraw_console);
 #endif
 }
 
@@ -294,34 +336,31 @@ void redraw_text_screen()
 #endif
 }
 
-KeyWait wait_for_key()
+int16_t next_screen()
 {
-  if (console.pending_code >= 0) {
-    const int16_t code = console.pending_code;
-    console.pending_code = -1;
-    return {code, 0};
-  }
-  console_flush();  // what was written must be seen before the wait
-  if (console.screen < SCREEN_COUNT)
-    ++console.screen;
-#ifndef __EMSCRIPTEN__
-  announce_wait(console.screen);
-#endif
-  transcript_key_wait();
-  KeyWait wait = wait_on_screen();
-  if (wait.page_lost)
-    return wait;
-  if (wait.key == KEY_END_OF_INPUT)
-    wait.key = KEY_ENTER;  // an ended input acts as a key press, so a run without input goes through
-  if (wait.key >= KEY_EXTENDED) {
-    console.pending_code = static_cast<int16_t>(wait.key - KEY_EXTENDED);
-    wait.key = 0;
-  }
-  return wait;
+  return console.screen < INT16_MAX ? static_cast<int16_t>(console.screen + 1) : int16_t{INT16_MAX};
 }
 
-int16_t getch()
+void redraw_console()
 {
-  const KeyWait wait = wait_for_key();
-  return wait.page_lost ? int16_t{KEY_ENTER} : wait.key;
+  if (!screen_redraw())
+    redraw_text_screen();
 }
+
+KeyWait wait_for_key()
+{
+  KeyWait owed;
+  if (!begin_wait(&owed))
+    return owed;
+  return finish_wait(wait_on_keyboard(REPORT_KEY));
+}
+
+KeyWait wait_on_page()
+{
+  KeyWait owed;
+  if (!begin_wait(&owed))
+    return owed;
+  return finish_wait(screen_is_open() ? present_and_wait() : wait_on_keyboard(REPORT_KEY));
+}
+
+int16_t getch() { return wait_for_key().key; }

@@ -6,6 +6,8 @@
 // its own copy of the 80x25 text screen, drawn again after a continue or a resize.
 #pragma once
 
+#include "platform/screen/screen.h"
+
 #include <limits.h>
 
 #include <cstdarg>
@@ -29,7 +31,8 @@ void note_lost_output(const char* what, int error);
 // Puts /dev/null, open for reading only, on a closed standard descriptor, so the files the
 // run opens never take its place and the reports written to a closed standard output fail
 // as on the closed descriptor. Called once at start-up, before anything is written. In the
-// browser it also sets the process's file mode mask (web_prepare_process).
+// browser it also sets the process's file mode mask (browser_prepare_process) and hands the
+// page the exit codes' words.
 void console_prepare();
 
 // Flushes standard output, noting its loss when the report could not be written.
@@ -55,22 +58,28 @@ struct TextScreen {
 
 extern TextScreen text_screen;
 
-// What a key wait gave: a key, or the page that could not be shown at a graphics wait; then
-// no key was read, the loss is in lost_output and the run is to end.
-struct KeyWait {
-  int16_t key = 0;        // the key's code, as getch gives it (0: an extended key's first half)
-  int16_t page_lost = 0;  // 1 when the page was lost instead
-};
+// Every key wait numbers the run's next screen (1 … SCREEN_COUNT, the reports first): this is
+// the number the next wait will give, which the screen's opening is told.
+int16_t next_screen();
 
-// Reads one key code without echo. While graphics is open the screen's keys count too.
-// At the end of standard input that is not a terminal it returns as if a key (13) was pressed.
-// Each wait names its screen in the terminal's title, or, with standard output elsewhere and
-// the keyboard on a terminal, in one hint line on standard error.
+// Reads one key code without echo on a text screen: its key as getch gives it (0: an
+// extended key's first half, its second code owed to the next read). At the end of standard
+// input that is not a terminal it returns as if a key (13) was pressed. Each wait names its
+// screen in the terminal's title, or, with standard output elsewhere and the keyboard on a
+// terminal, in one hint line on standard error.
 KeyWait wait_for_key();
 
-// wait_for_key's key, for the text screens (where no page can be lost; a lost page reads as
-// Enter, the loss kept in lost_output for the exit).
+// Presents this page and waits: while graphics is open, page 0 is shown as the next screen
+// (and captured for the run's report) and its key comes from the screen, else the wait is
+// wait_for_key's. A page that could not be shown is no key: the loss is in lost_output.
+KeyWait wait_on_page();
+
+// wait_for_key's key, for the text screens.
 int16_t getch();
 
 // Draws the kept text screen again on a terminal, cut to the terminal's size.
 void redraw_text_screen();
+
+// What the terminal shows, drawn again after a continue or a resize: the open screen's page
+// where its backend draws it on the terminal, else the kept text screen.
+void redraw_console();

@@ -2,8 +2,6 @@
 // bytes in use can be counted against LSQLAB_HEAP_LIMIT; LSQLAB_HEAP_FAIL_AT refuses one request.
 #include "platform/pc/farheap.h"
 
-#include "platform/host/settings.h"
-
 #include <sys/sysinfo.h>
 
 #include <cstdint>
@@ -16,6 +14,7 @@ namespace {
 constexpr uint32_t BLOCK_HEADER_BYTES = 16;  // keeps the caller's part 16-byte aligned
 
 struct FarHeapState {
+  HeapLimits limits;           // the limit and the request to fail, none until set
   uint64_t bytes_in_use = 0;   // sum of the sizes of the live blocks (headers not counted)
   uint32_t request_count = 0;  // requests that reached farmalloc so far
 };
@@ -51,9 +50,9 @@ uint64_t system_available_bytes()
 void* farmalloc(uint32_t size)
 {
   ++far_heap.request_count;
-  if (platform_settings.heap_fail_at != 0 && far_heap.request_count == platform_settings.heap_fail_at)
+  if (far_heap.limits.fail_at != 0 && far_heap.request_count == far_heap.limits.fail_at)
     return nullptr;
-  if (platform_settings.heap_limited && far_heap.bytes_in_use + size > platform_settings.heap_limit)
+  if (far_heap.limits.limited && far_heap.bytes_in_use + size > far_heap.limits.limit)
     return nullptr;
   const uint64_t rounded = (static_cast<uint64_t>(size) + BLOCK_HEADER_BYTES - 1) & ~uint64_t{BLOCK_HEADER_BYTES - 1};
   const uint64_t total = BLOCK_HEADER_BYTES + rounded;
@@ -78,12 +77,14 @@ void farfree(void* block)
 
 uint32_t farcoreleft()
 {
-  if (platform_settings.heap_limited) {
-    const uint64_t limit = platform_settings.heap_limit;
+  if (far_heap.limits.limited) {
+    const uint64_t limit = far_heap.limits.limit;
     return far_heap.bytes_in_use >= limit ? 0 : static_cast<uint32_t>(limit - far_heap.bytes_in_use);
   }
   const uint64_t available = system_available_bytes();
   return available > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(available);
 }
+
+void farheap_set_limits(const HeapLimits& limits) { far_heap.limits = limits; }
 
 uint32_t farheap_request_count() { return far_heap.request_count; }

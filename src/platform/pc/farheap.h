@@ -3,6 +3,8 @@
 // request fail. Blocks are released with farfree; farcoreleft is the free figure.
 #pragma once
 
+#include "platform/host/settings.h"
+
 #include <cstdint>
 
 // A block of at least size bytes, or null when the heap cannot supply it.
@@ -12,6 +14,9 @@ void farfree(void* block);
 // Bytes still obtainable: the limit minus what is in use, or the system's available memory
 // capped to 32 bits when no limit is set.
 uint32_t farcoreleft();
+
+// Sets the limit and the request to fail (by the start-up; none before).
+void farheap_set_limits(const HeapLimits& limits);
 
 // Number of requests that reached farmalloc so far (the fault setting counts these).
 uint32_t farheap_request_count();

@@ -2,8 +2,8 @@
 // one record; only the screen, the page geometry and the pixel-row transfer have effects.
 #include "platform/pc/graphics_kernel.h"
 
+#include "platform/pc/console.h"
 #include "platform/screen/screen.h"
-#include "platform/host/settings.h"
 #include "platform/hardware/video.h"
 
 #include <algorithm>
@@ -39,14 +39,18 @@ struct KernelState {
 
 KernelState kernel;
 
+// What the kernel finds at detection; kept apart from its record, which initgraph starts afresh.
+struct KernelDetection {
+  int16_t hercules = 0;  // 1 Hercules, 0 EGA
+};
+
+KernelDetection detection;
+
 // }===
 
 // {=== Screen geometry and rows ===
 
-// The adapter the pixel operations address: the started one, or before that the detected one.
-int16_t on_hercules() { return kernel.open ? kernel.hercules : platform_settings.hercules; }
-
-const VideoLayout& layout() { return video_layout(on_hercules() != 0); }
+const VideoLayout& layout() { return video_layout(current_adapter() != 0); }
 
 int16_t screen_width() { return layout().width; }
 int16_t screen_height() { return layout().height; }
@@ -60,7 +64,7 @@ uint16_t row_byte(int16_t y, int16_t column)
 }
 
 // Plane `plane` of the pixel-row memory: EGA planes 0-3, Hercules its one array.
-uint8_t* plane_memory(int plane) { return on_hercules() ? video.herc_memory : video.ega_planes[plane]; }
+uint8_t* plane_memory(int plane) { return current_adapter() ? video.herc_memory : video.ega_planes[plane]; }
 
 // Pixel row y of the active page in plane memory, or none when the row lies off the screen.
 // A row's bytes are contiguous, so its columns are reached from here.
@@ -164,10 +168,14 @@ void write_word(uint8_t* at, uint16_t value)
 
 // {=== Detection, results and start-up ===
 
+void set_detected_adapter(int16_t hercules) { detection.hercules = hercules ? 1 : 0; }
+
+int16_t current_adapter() { return kernel.open ? kernel.hercules : detection.hercules; }
+
 void detectgraph(int16_t* driver, int16_t* mode)
 {
-  *driver = platform_settings.hercules ? HERCMONO : EGA;
-  *mode = platform_settings.hercules ? HERCMONOHI : EGAHI;
+  *driver = detection.hercules ? HERCMONO : EGA;
+  *mode = detection.hercules ? HERCMONOHI : EGAHI;
   kernel.result = grOk;
 }
 
@@ -216,7 +224,7 @@ void initgraph(int16_t* driver, int16_t* mode, const char* path)
   }
   if (kernel.open)
     closegraph();
-  const ScreenOpened opened = screen_open(hercules ? 1 : 0);
+  const ScreenOpened opened = screen_open(hercules ? 1 : 0, next_screen());
   if (opened != ScreenOpened::ok) {
     kernel.result = opened == ScreenOpened::no_display ? grNoDisplay : grPictureDirectory;
     return;

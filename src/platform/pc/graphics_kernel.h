@@ -24,6 +24,12 @@ constexpr int16_t grInvalidTextStyle = -6;
 // The built-in drivers that can be registered.
 enum class KernelDriver : int16_t { egavga, herc };
 
+// The adapter detectgraph finds (hercules non-zero: Hercules), handed in by the start-up; EGA
+// until then.
+void set_detected_adapter(int16_t hercules);
+// The adapter the pages are on: the one initgraph started, or before that the detected one.
+int16_t current_adapter();
+
 void detectgraph(int16_t* driver, int16_t* mode);
 int16_t graphresult();
 const char* grapherrormsg(int16_t code);

@@ -1,6 +1,5 @@
 // Folder pc/: the old PC as the program sees it, the DOS console, far heap and graphics kernel,
-// and the machine's start-up. It may include every other folder of platform/ (screen/,
-// picture/, host/, hardware/); no other folder of platform/ includes it.
+// and the machine's start-up, which hands the settings out.
 
 // The machine's start before the run: the console made ready, the settings read and checked,
 // the picture directory checked where pictures are the only screen, and the terminal's

@@ -33,13 +33,11 @@ void transcript_add(const char* bytes, size_t count)
   }
 }
 
-void transcript_key_wait()
+void transcript_key_wait(int16_t screen)
 {
   Transcript& t = transcript;
-  if (t.screen + 1 >= TRANSCRIPT_SCREENS_MAX)
-    return;  // later screens run on in the last one
-  ++t.screen;
-  t.screen_start[t.screen] = t.length;
+  while (t.screen < screen && t.screen + 1 < TRANSCRIPT_SCREENS_MAX)  // later ones run on in the last
+    t.screen_start[++t.screen] = t.length;
 }
 
 const char* transcript_screen(int k, size_t* length)

@@ -2,7 +2,6 @@
 #include "platform/picture/page_capture.h"
 
 #include "platform/host/c_heap.h"
-#include "platform/host/settings.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,25 +9,22 @@
 
 PageCaptureState page_capture;
 
-PageForm report_page_form() { return platform_settings.png_form_named ? platform_settings.png_form : PageForm::print; }
+PageForm report_page_form(std::optional<PageForm> named_form) { return named_form.value_or(PageForm::print); }
 
-bool page_capture_wanted()
+void page_capture_configure(const char* report_path, int16_t report_english, PageForm form)
 {
-#ifdef __EMSCRIPTEN__
-  return true;
-#else
-  return platform_settings.report_html != nullptr;
-#endif
+  page_capture.report_path = report_path;
+  page_capture.report_english = report_english;
+  page_capture.form = form;
 }
 
-void capture_page(int16_t hercules, uint32_t page_number)
+void capture_page(int16_t hercules, int16_t page_number)
 {
   PageCaptureState& c = page_capture;
-  if (!page_capture_wanted() || page_number < 1 || page_number > CAPTURED_PAGES_MAX)
+  if (!c.report_path || page_number < 1 || page_number > CAPTURED_PAGES_MAX)
     return;
   CapturedPage& page = c.pages[page_number - 1];
   size_t length = 0;
-  c.form = report_page_form();
   const uint8_t* png = encode_page_png(hercules, c.form, &length);
   auto* copy = png ? static_cast<uint8_t*>(c_heap_alloc(CHeapUse::page_copy, length)) : nullptr;
   if (!copy) {

@@ -5,7 +5,6 @@
 #include "platform/picture/png_encoder.h"
 #include "platform/host/c_heap.h"
 #include "platform/host/safe_file.h"
-#include "platform/host/settings.h"
 
 #include <errno.h>
 
@@ -45,8 +44,9 @@ static_assert(std::endian::native == std::endian::little, "the packed rows are b
 // Hercules rows already are PNG rows of depth 1: handed over where they lie.
 const uint8_t* herc_png_row(void*, uint32_t y, uint8_t*) { return video.herc_memory + page0_row_start(HERC_LAYOUT, y); }
 
-// EGA row y as a PNG row of depth 4: 8 pixels from the four planes give 4 bytes.
-const uint8_t* ega_png_row(void*, uint32_t y, uint8_t* scratch)
+// EGA row y as a PNG row of depth 4: 8 pixels from the four planes give 4 bytes. Started on a
+// cache line: the speed of its loop otherwise follows where the linker happens to place it.
+__attribute__((aligned(64))) const uint8_t* ega_png_row(void*, uint32_t y, uint8_t* scratch)
 {
   // The plane addresses held in locals: stores into scratch could otherwise alias them.
   const uint32_t row = page0_row_start(EGA_LAYOUT, y);
@@ -77,8 +77,8 @@ uint8_t* picture_buffer()
   if (!page_png.out) {
     size_t largest = 0;
     for (const int hercules : {0, 1})
-      for (const int display : {0, 1}) {
-        const PngPicture picture = page_png_picture(static_cast<int16_t>(hercules), static_cast<int16_t>(display));
+      for (const PageForm form : {PageForm::raw, PageForm::display}) {
+        const PngPicture picture = page_form_picture(static_cast<int16_t>(hercules), form);
         const size_t size = png_encoded_size_max(picture);
         largest = size > largest ? size : largest;
       }
@@ -87,18 +87,23 @@ uint8_t* picture_buffer()
   return page_png.out;
 }
 
-// The page encoded in the current form and written whole; content points to the adapter flag.
+// What a picture file holds: the page of an adapter in a form.
+struct PageInForm {
+  int16_t hercules = 0;
+  PageForm form = PageForm::display;
+};
+
+// The page encoded in its form and written whole; content points to a PageInForm.
 bool put_page_png(int fd, const void* content)
 {
-  const int16_t hercules = *static_cast<const int16_t*>(content);
+  const PageInForm& page = *static_cast<const PageInForm*>(content);
   size_t length = 0;
-  const uint8_t* png = encode_page_png(hercules, platform_settings.png_form, &length);
+  const uint8_t* png = encode_page_png(page.hercules, page.form, &length);
   return png && write_whole(fd, png, length);
 }
 
-}  // namespace
-
-PngPicture page_png_picture(int16_t hercules, int16_t display_form)
+// The page's shape and the adapter's palette: the frame buffer as it is, or in blocks.
+PngPicture page_shape(int16_t hercules, bool in_blocks)
 {
   PngPicture p;
   p.width = static_cast<uint32_t>(page_width(hercules));
@@ -106,7 +111,7 @@ PngPicture page_png_picture(int16_t hercules, int16_t display_form)
   p.depth = hercules ? 1 : 4;
   p.palette_rgb = hercules ? herc_palette_rgb : ega_palette_rgb;
   p.colours = hercules ? 2 : 16;
-  if (display_form) {
+  if (in_blocks) {
     p.scale_x = hercules ? HERC_BLOCK_X : EGA_BLOCK_X;
     p.scale_y = hercules ? HERC_BLOCK_Y : EGA_BLOCK_Y;
     return p;  // square pixels: pHYs 1:1
@@ -116,11 +121,13 @@ PngPicture page_png_picture(int16_t hercules, int16_t display_form)
   return p;
 }
 
+}  // namespace
+
 PngRowSource page_png_rows(int16_t hercules) { return hercules ? herc_png_row : ega_png_row; }
 
 PngPicture page_form_picture(int16_t hercules, PageForm form)
 {
-  PngPicture picture = page_png_picture(hercules, form == PageForm::raw ? 0 : 1);
+  PngPicture picture = page_shape(hercules, form != PageForm::raw);
   if (form == PageForm::print) {
     picture.palette_rgb = hercules ? herc_print_palette_rgb : ega_print_palette_rgb;
     picture.phys_x = picture.phys_y = PRINT_PIXELS_PER_METRE;
@@ -140,12 +147,14 @@ const uint8_t* encode_page_png(int16_t hercules, PageForm form, size_t* length)
   return out;
 }
 
-int write_page_png(const char* dir, const char* name, int16_t hercules)
+int write_page_png(const char* dir, const char* name, int16_t hercules, PageForm form)
 {
-  return replace_file(dir, name, put_page_png, &hercules);
+  const PageInForm page{hercules, form};
+  return replace_file(dir, name, put_page_png, &page);
 }
 
-int write_shot_png(const char* dir, int16_t hercules, char* name, size_t name_size)
+int write_shot_png(const char* dir, int16_t hercules, PageForm form, char* name, size_t name_size)
 {
-  return add_numbered_file(dir, "lsqlab-shot-", ".png", put_page_png, &hercules, name, name_size);
+  const PageInForm page{hercules, form};
+  return add_numbered_file(dir, "lsqlab-shot-", ".png", put_page_png, &page, name, name_size);
 }

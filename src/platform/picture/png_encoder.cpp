@@ -16,6 +16,41 @@
 
 namespace {
 
+// {=== Checksums ===
+
+// The three checksums under names of their own: libdeflate's CRC-32 and Adler-32 and zlib's
+// combining of two Adler-32 sums in the native build, the portable ones in the browser's.
+
+uint32_t chunk_crc32(const void* bytes, size_t count)
+{
+#ifdef __EMSCRIPTEN__
+  return portable_checksums::crc32(0, bytes, count);
+#else
+  return libdeflate_crc32(0, bytes, count);
+#endif
+}
+
+uint32_t stream_adler32(uint32_t adler, const void* bytes, size_t count)
+{
+#ifdef __EMSCRIPTEN__
+  return portable_checksums::adler32(adler, bytes, count);
+#else
+  return libdeflate_adler32(adler, bytes, count);
+#endif
+}
+
+// The Adler-32 of two pieces from their sums, the second piece second_length bytes long.
+uint32_t adler32_of_both(uint32_t first, uint32_t second, size_t second_length)
+{
+#ifdef __EMSCRIPTEN__
+  return portable_checksums::adler32_combine(first, second, second_length);
+#else
+  return static_cast<uint32_t>(adler32_combine(first, second, static_cast<z_off_t>(second_length)));
+#endif
+}
+
+// }===
+
 // {=== Format constants ===
 
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -282,7 +317,7 @@ uint8_t* close_chunk(uint8_t* p, const char* type, size_t length)
 {
   put_u32(p, static_cast<uint32_t>(length));
   std::memcpy(p + 4, type, 4);
-  return put_u32(p + 8 + length, libdeflate_crc32(0, p + 4, length + 4));
+  return put_u32(p + 8 + length, chunk_crc32(p + 4, length + 4));
 }
 
 uint8_t* put_header_chunks(const PngPicture& picture, uint8_t* p)
@@ -331,8 +366,8 @@ uint8_t* put_image_data(const PngPicture& picture, PngRowSource rows, void* cont
   lines[0][0] = lines[1][0] = FILTER_NONE;
   // Each distinct row summed once (libdeflate's vector Adler-32), its repeats added by zlib's combine.
   constexpr uint32_t adler_start = 1;
-  uLong adler = adler_start;
-  uLong line_adler = adler_start;
+  uint32_t adler = adler_start;
+  uint32_t line_adler = adler_start;
   const uint8_t* source_above = nullptr;
   const uint8_t* line_above = nullptr;  // the row before, once there is one
   uint8_t* line = lines[1];
@@ -343,7 +378,7 @@ uint8_t* put_image_data(const PngPicture& picture, PngRowSource rows, void* cont
       line_above = source_above ? line : nullptr;
       line = line == lines[0] ? lines[1] : lines[0];
       expand_row(source, source_bytes, picture.scale_x, expansion, line + 1);
-      line_adler = libdeflate_adler32(adler_start, line, filtered_bytes);
+      line_adler = stream_adler32(adler_start, line, filtered_bytes);
     }
     for (uint32_t copy = 0; copy < picture.scale_y; ++copy) {
       const bool repeat = same || copy > 0;
@@ -353,13 +388,13 @@ uint8_t* put_image_data(const PngPicture& picture, PngRowSource rows, void* cont
       } else {
         put_row(d, line, row_copies && !repeat ? line_above : nullptr, filtered_bytes);
       }
-      adler = adler32_combine(adler, line_adler, filtered_bytes);
+      adler = adler32_of_both(adler, line_adler, filtered_bytes);
     }
     source_above = source;
   }
   put_bits(d.w, END_OF_BLOCK.bits, END_OF_BLOCK.count);
   put_bits(d.w, 0, 7);  // to the byte boundary
-  return put_u32(d.w.out, static_cast<uint32_t>(adler));
+  return put_u32(d.w.out, adler);
 }
 
 // }===

@@ -1,6 +1,6 @@
 // The PNG encoder's checksums in portable C++ (CRC-32 of the chunks, Adler-32 of the zlib
 // stream and the combining of two Adler-32 sums), for the browser build, which has neither
-// libdeflate nor zlib; there they stand in under those libraries' names.
+// libdeflate nor zlib.
 #pragma once
 
 #include <cstddef>
@@ -16,20 +16,3 @@ uint32_t adler32(uint32_t adler, const void* bytes, size_t count);
 uint32_t adler32_combine(uint32_t first, uint32_t second, uint64_t second_length);
 
 }  // namespace portable_checksums
-
-#ifdef __EMSCRIPTEN__
-using uLong = unsigned long;
-inline uint32_t libdeflate_crc32(uint32_t crc, const void* bytes, size_t count)
-{
-  return portable_checksums::crc32(crc, bytes, count);
-}
-inline uint32_t libdeflate_adler32(uint32_t adler, const void* bytes, size_t count)
-{
-  return portable_checksums::adler32(adler, bytes, count);
-}
-inline uLong adler32_combine(uLong first, uLong second, uint64_t second_length)
-{
-  return portable_checksums::adler32_combine(static_cast<uint32_t>(first), static_cast<uint32_t>(second),
-                                             second_length);
-}
-#endif

@@ -1,6 +1,5 @@
 // Folder picture/: the visible page as a picture, its palettes, the PNG encoder of rows and
-// the page's PNG file. It may include hardware/ and host/; screen/ and pc/ may include it,
-// nothing of it includes them.
+// the page's PNG file.
 
 // The visible page (page 0 of the display memory) as a picture: its pixels as palette
 // indices and the adapters' palettes, for every screen backend (window, picture files,

@@ -1,12 +1,9 @@
-// The screen interface: which backend shows the page, and the state they all share. The
-// browser build has only its canvas; elsewhere the settings choose between the window and
-// the picture files, and auto mode falls back to the files when no window opens.
+// The screen interface: which backend of the build's table shows the pages, and the state
+// they all share. A backend named by the settings is the only one tried; auto mode tries the
+// table's wanted backends in order and says in one line why it fell back.
 #include "platform/screen/screen.h"
 
 #include "platform/screen/screen_backend.h"
-#include "platform/host/settings.h"
-#include "platform/host/window_program.h"
-#include "platform/picture/page_capture.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -15,27 +12,92 @@
 
 namespace {
 
-#ifdef __EMSCRIPTEN__
-constexpr bool IN_BROWSER = true;
-#else
-constexpr bool IN_BROWSER = false;
-#endif
-
-enum class Backend : int16_t { none, window, pictures, canvas };
-
 struct ScreenState {
-  Backend backend = Backend::none;            // the backend between screen_open and screen_close
+  ScreenConfig config;                        // the start-up's config
+  const ScreenBackend* backend = nullptr;     // the backend between screen_open and screen_close
   int16_t hercules = 0;                       // adapter of the open screen
-  uint32_t pages_shown = 0;                   // pages presented at key waits (numbers files and titles)
+  int16_t first_screen = 0;                   // the screen number of the open screen's first page
   char failure[SHOWN_PATH_BYTES + 256] = {};  // why the last screen_open failed, "" when it did not
 };
 
 ScreenState screen;
 
+// The table's row of that name, null when the build has none.
+const ScreenBackend* backend_named(const char* name)
+{
+  for (int i = 0; i < screen_table.count; ++i)
+    if (std::strcmp(screen_table.rows[i]->name, name) == 0)
+      return screen_table.rows[i];
+  return nullptr;
+}
+
+// The backend LSQLAB_SCREEN names (the row of its word); null in auto mode, and where the
+// build has no such backend (the browser's has only its canvas), which then makes its own
+// choice as in auto mode.
+const ScreenBackend* named_backend(ScreenKind kind)
+{
+  return kind == ScreenKind::automatic ? nullptr : backend_named(screen_kind_word(kind));
+}
+
+bool wanted_in_auto(const ScreenBackend& backend, const ScreenConfig& config)
+{
+  return backend.wanted_in_auto && backend.wanted_in_auto(config);
+}
+
+// The backend a config tries first: the one named, or auto mode's first wanted row.
+const ScreenBackend* first_choice(const ScreenConfig& config)
+{
+  if (const ScreenBackend* named = named_backend(config.kind))
+    return named;
+  for (int i = 0; i < screen_table.count; ++i)
+    if (wanted_in_auto(*screen_table.rows[i], config))
+      return screen_table.rows[i];
+  return nullptr;
+}
+
+// Auto mode: the table's wanted backends in order until one opens. Falling back from one that
+// failed and said why is told in one line with that reason; a backend that fails without a
+// word (one that only found nothing to show on) is passed over in silence.
+ScreenOpened open_first_that_opens(const ScreenConfig& config)
+{
+  const ScreenBackend* failed = nullptr;
+  char why[sizeof screen.failure] = "";
+  ScreenOpened opened = ScreenOpened::no_display;
+  for (int i = 0; i < screen_table.count; ++i) {
+    const ScreenBackend& backend = *screen_table.rows[i];
+    if (!wanted_in_auto(backend, config))
+      continue;
+    screen.failure[0] = '\0';
+    opened = backend.open(config);
+    if (opened == ScreenOpened::ok) {
+      screen.backend = &backend;
+      if (failed && *why && backend.describe) {
+        char instead[SHOWN_PATH_BYTES + 64];
+        backend.describe(config, instead, sizeof instead);
+        std::fprintf(stderr, "lsqlab: no %s (%s); %s\n", failed->name, why, instead);
+      }
+      return opened;
+    }
+    failed = &backend;
+    std::snprintf(why, sizeof why, "%s", screen.failure);
+  }
+  return opened;
+}
+
 }  // namespace
 
-const WindowBackend* window_backend = nullptr;
 IconDrawer window_icon = nullptr;
+
+void screen_register(const ScreenBackend& backend)
+{
+  for (int i = 0; i < screen_table.count; ++i)
+    if (std::strcmp(screen_table.rows[i]->name, backend.name) == 0) {
+      screen_table.rows[i] = &backend;
+      return;
+    }
+  if (screen_table.count < SCREEN_BACKENDS_MAX)
+    screen_table.rows[screen_table.count++] = &backend;
+}
 
 bool environment_has_value(const char* name)
 {
@@ -49,12 +111,6 @@ bool window_display_named()
          environment_has_value("SDL_VIDEODRIVER");
 }
 
-bool window_wanted()
-{
-  const ScreenKind kind = platform_settings.screen;
-  return !IN_BROWSER && (kind == ScreenKind::window || (kind == ScreenKind::automatic && window_display_named()));
-}
-
 void screen_note_failure(const char* format, ...)
 {
   va_list args;
@@ -63,76 +119,63 @@ void screen_note_failure(const char* format, ...)
   va_end(args);
 }
 
-// Native runs open the window unless in png mode; then, or when auto mode finds no window,
-// the picture files in their directory.
-ScreenOpened screen_open(int16_t hercules)
+void screen_configure(const ScreenConfig& config) { screen.config = config; }
+
+bool window_wanted()
 {
-  screen.hercules = hercules ? 1 : 0;
+  const ScreenBackend* first = first_choice(screen.config);
+  return first && std::strcmp(first->name, "window") == 0;
+}
+
+int screen_prepare()
+{
+  const ScreenBackend* first = first_choice(screen.config);
+  return first && first->prepare ? first->prepare(screen.config) : 0;
+}
+
+ScreenOpened screen_open(int16_t hercules, int16_t first_screen)
+{
+  ScreenConfig config = screen.config;
+  config.hercules = hercules ? 1 : 0;
+  config.first_page = {first_screen, 1, config.hercules};
+  screen.hercules = config.hercules;
+  screen.first_screen = first_screen;
   screen.failure[0] = '\0';
-  if constexpr (IN_BROWSER) {
-    canvas_open(screen.hercules);
-    screen.backend = Backend::canvas;
-  } else {
-    const ScreenKind kind = platform_settings.screen;
-    // The window of this program's own; without one, the hand-over to the window program failed.
-    if (kind != ScreenKind::png) {
-      if (!window_backend) {
-        screen_note_failure("%s", window_program_failure());
-      } else if (window_backend->open(screen.hercules, screen.pages_shown + 1)) {
-        screen.backend = Backend::window;
-        return ScreenOpened::ok;
-      }
-    }
-    if (kind == ScreenKind::window)
-      return ScreenOpened::no_display;
-    char shown_dir[SHOWN_PATH_BYTES];
-    show_path(platform_settings.png_dir, shown_dir);
-    if (const int error = pictures_prepare_directory(platform_settings.png_dir)) {
-      screen_note_failure("the picture directory %s cannot be written: %s", shown_dir, std::strerror(error));
-      return ScreenOpened::picture_directory;
-    }
-    // Auto mode with a display named expected a window: one line says why pictures come instead.
-    if (window_wanted())
-      std::fprintf(stderr, "lsqlab: no window (%s); writing the pages as PNG files in %s\n", screen.failure, shown_dir);
-    screen.backend = Backend::pictures;
-  }
-  return ScreenOpened::ok;
+  const ScreenBackend* backend = named_backend(config.kind);
+  if (!backend)
+    return open_first_that_opens(config);
+  const ScreenOpened opened = backend->open(config);
+  if (opened == ScreenOpened::ok)
+    screen.backend = backend;
+  return opened;
 }
 
 void screen_close()
 {
-  if constexpr (IN_BROWSER) {
-    if (screen.backend == Backend::canvas)
-      canvas_close();
-  } else {
-    if (screen.backend == Backend::window)
-      window_backend->close();
-  }
-  screen.backend = Backend::none;
+  if (screen.backend)
+    screen.backend->close();
+  screen.backend = nullptr;
 }
 
-bool screen_is_open() { return screen.backend != Backend::none; }
+bool screen_is_open() { return screen.backend != nullptr; }
 
 const char* screen_failure() { return screen.failure; }
 
-PageShown screen_present()
+ShownPage screen_shown_page(int16_t screen_number)
 {
-  ++screen.pages_shown;
-  capture_page(screen.hercules, screen.pages_shown);
-  if constexpr (IN_BROWSER) {
-    canvas_present(screen.pages_shown);
-  } else {
-    if (screen.backend == Backend::pictures)
-      return pictures_present(screen.hercules, screen.pages_shown);
-    window_backend->present(screen.pages_shown);
-  }
-  return {};
+  return {screen_number, static_cast<int16_t>(screen_number - screen.first_screen + 1), screen.hercules};
 }
 
-int screen_wait_key()
+PageShown screen_present(const ShownPage& shown) { return screen.backend->present(shown); }
+
+bool screen_has_keys() { return screen.backend && screen.backend->wait_key; }
+
+KeyWait screen_wait_key() { return screen.backend->wait_key(); }
+
+bool screen_redraw()
 {
-  if constexpr (IN_BROWSER)
-    return canvas_wait_key();
-  else
-    return screen.backend == Backend::window ? window_backend->wait_key() : pictures_wait_key();
+  if (!screen.backend || !screen.backend->redraw)
+    return false;
+  screen.backend->redraw();
+  return true;
 }

@@ -2,9 +2,9 @@
 // picture directory, and the key of the wait comes from standard input.
 #include "platform/screen/screen_backend.h"
 
+#include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/picture/page_png.h"
-#include "platform/host/settings.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -12,11 +12,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 struct PictureFilesState {
-  char lost_path[PATH_MAX] = {};  // the page that could not be written, named in PageShown
+  const char* dir = ".";              // the picture directory of the open screen
+  PageForm form = PageForm::display;  // the pictures' form
+  char lost_path[PATH_MAX] = {};      // the page that could not be written, named in PageShown
 };
 
 PictureFilesState picture_files;
@@ -55,27 +58,63 @@ int pictures_prepare_directory(const char* dir)
   return access(dir, W_OK | X_OK) == 0 ? 0 : errno;
 }
 
-PageShown pictures_present(int16_t hercules, uint32_t page_number)
+namespace {
+
+ScreenOpened pictures_open(const ScreenConfig& config)
 {
-  const char* dir = platform_settings.png_dir;
+  if (const int error = pictures_prepare_directory(config.picture_dir)) {
+    char shown[SHOWN_PATH_BYTES];
+    show_path(config.picture_dir, shown);
+    screen_note_failure("the picture directory %s cannot be written: %s", shown, std::strerror(error));
+    return ScreenOpened::picture_directory;
+  }
+  picture_files.dir = config.picture_dir;
+  picture_files.form = config.picture_form;
+  return ScreenOpened::ok;
+}
+
+PageShown pictures_present(const ShownPage& shown)
+{
+  const char* dir = picture_files.dir;
   char name[64];
-  std::snprintf(name, sizeof name, PAGE_PICTURE_NAME, page_number);
-  if (const int error = write_page_png(dir, name, hercules)) {
+  std::snprintf(name, sizeof name, PAGE_PICTURE_NAME, static_cast<unsigned>(shown.page));
+  if (const int error = write_page_png(dir, name, shown.hercules, picture_files.form)) {
     std::snprintf(picture_files.lost_path, sizeof picture_files.lost_path, "%s/%s", dir, name);
     return {error, picture_files.lost_path};
   }
-  char path[PATH_MAX + 64], shown[SHOWN_PATH_BYTES], note[SHOWN_PATH_BYTES + 64];
+  char path[PATH_MAX + 64], shown_path[SHOWN_PATH_BYTES], note[SHOWN_PATH_BYTES + 64];
   std::snprintf(path, sizeof path, "%s/%s", dir, name);
-  show_path(path, shown);
-  std::snprintf(note, sizeof note, "lsqlab: page written to %s", shown);
+  show_path(path, shown_path);
+  std::snprintf(note, sizeof note, "lsqlab: page written to %s", shown_path);
   terminal_note(note);  // held back while it would scroll the screen on the terminal
   return {};
 }
 
-int pictures_wait_key()
+void pictures_close() {}
+
+// The last resort of auto mode, always at hand.
+bool pictures_always(const ScreenConfig&) { return true; }
+
+int pictures_prepare(const ScreenConfig& config) { return pictures_prepare_directory(config.picture_dir); }
+
+void pictures_describe(const ScreenConfig& config, char* out, size_t size)
 {
-  stdin_begin_wait();
-  const int key = stdin_read_key();
-  stdin_end_wait();
-  return key;
+  char shown[SHOWN_PATH_BYTES];
+  show_path(config.picture_dir, shown);
+  std::snprintf(out, size, "writing the pages as PNG files in %s", shown);
 }
+
+}  // namespace
+
+// Named by the native table (screen_table_native.cpp).
+extern const ScreenBackend picture_files_screen = {
+    .name = "png",
+    .open = pictures_open,
+    .present = pictures_present,
+    .wait_key = nullptr,  // the key comes from standard input
+    .redraw = nullptr,
+    .close = pictures_close,
+    .wanted_in_auto = pictures_always,
+    .prepare = pictures_prepare,
+    .describe = pictures_describe,
+};

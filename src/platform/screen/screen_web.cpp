@@ -1,11 +1,11 @@
 // The canvas backend of the browser build: page 0 of the display memory handed to the page in
 // the adapter's colours at every present, with the page's number, its words for the canvas's
-// label and its picture in display form for Save picture; the keys of the wait come from the page.
+// label and its picture in display form for Save picture; the keys of the wait come from the
+// page's keyboard, as at the reports.
 #include "platform/screen/screen_backend.h"
 
 #include "platform/picture/page_png.h"
 #include "platform/picture/visible_page.h"
-#include "platform/screen/web_io.h"
 
 extern "C" {
 // The canvas in front showing rgba; page_number 0 while no page has been presented, summary
@@ -33,7 +33,7 @@ CanvasState canvas;
 // 0xRRGGBB as the canvas lays out one pixel in memory (bytes R, G, B, A).
 uint32_t canvas_pixel(uint32_t rgb) { return OPAQUE | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF); }
 
-void show_page(uint32_t page_number)
+void show_page(int16_t page_number)
 {
   const VideoLayout& l = video_layout(canvas.hercules != 0);
   uint32_t colours[16];
@@ -47,23 +47,42 @@ void show_page(uint32_t page_number)
   size_t png_length = 0;
   if (page_number) {
     if (canvas_page_words)
-      summary = canvas_page_words(static_cast<int16_t>(page_number));
+      summary = canvas_page_words(page_number);
     png = encode_page_png(canvas.hercules, PageForm::display, &png_length);
   }
   lsqlab_web_show_page(canvas.pixels, l.width, l.height, static_cast<int>(page_number), summary, png,
                        png ? png_length : 0);
 }
 
-}  // namespace
-
-void canvas_open(int16_t hercules)
+ScreenOpened canvas_open(const ScreenConfig& config)
 {
-  canvas.hercules = hercules;
+  canvas.hercules = config.hercules;
   show_page(0);
+  return ScreenOpened::ok;
 }
 
-void canvas_present(uint32_t page_number) { show_page(page_number); }
-
-int canvas_wait_key() { return web_wait_key("a key to leave the plot page"); }
+PageShown canvas_present(const ShownPage& shown)
+{
+  show_page(shown.page);
+  return {};
+}
 
 void canvas_close() { lsqlab_web_close_page(); }
+
+// The browser's only screen, so always at hand.
+bool canvas_always(const ScreenConfig&) { return true; }
+
+}  // namespace
+
+// Named by the browser table (screen_table_browser.cpp).
+extern const ScreenBackend canvas_screen = {
+    .name = "canvas",
+    .open = canvas_open,
+    .present = canvas_present,
+    .wait_key = nullptr,  // the keys come from the page, as the reports' do
+    .redraw = nullptr,
+    .close = canvas_close,
+    .wanted_in_auto = canvas_always,
+    .prepare = nullptr,
+    .describe = nullptr,
+};

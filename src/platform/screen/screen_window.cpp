@@ -10,7 +10,6 @@
 #include "platform/picture/page_png.h"
 #include "platform/screen/screen_words.h"
 #include "platform/screen/sdl_api.h"
-#include "platform/host/settings.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -30,7 +29,6 @@ constexpr int WINDOW_START_HEIGHT = 700;
 constexpr int STDIN_POLL_MS = 10;               // how often a window wait looks at the terminal
 constexpr int EVENT_WAIT_MS = 100;              // window wait when the terminal has no more input
 constexpr const char* WINDOW_CLASS = "lsqlab";  // names the desktop entry (StartupWMClass)
-constexpr int16_t FIRST_PLOT_SCREEN = 3;        // screen_words of plot page 1
 constexpr int16_t SDL_ICON_SIZE = 64;           // the icon given through SDL
 // Drawn at their own sizes beside it where the window is on X11, so that a panel or a dock
 // need not shrink the icon.
@@ -38,6 +36,9 @@ constexpr int16_t X11_ICON_SIZES[] = {16, 24, 32, 48, 128};
 
 struct WindowState {
   int16_t hercules = 0;              // adapter of the open window
+  Scaling scaling = Scaling::sharp;  // how the page comes to the frame
+  const char* shot_dir = ".";        // where screenshots go, in shot_form
+  PageForm shot_form = PageForm::display;
   int16_t icon_set = 0;              // 1 once the window has its icon
   int16_t ctrl_on_last_keydown = 0;  // 1 when the last key press came with Ctrl: its text is no key
   int16_t log_frames = 0;            // 1 when LSQLAB_FRAME_LOG is set: a stderr line per frame (tests)
@@ -161,16 +162,16 @@ void set_x11_utf8_title(const char* title)
 }
 
 // The title says where the run is, what the page shows and what a key does.
-void set_title(uint32_t page_number)
+void set_title(const ShownPage& shown)
 {
   const char* driver = sdl.GetCurrentVideoDriver();
   const bool x11 = driver && std::strcmp(driver, "x11") == 0;
   char words[64];
-  const char* screen = screen_words(static_cast<int16_t>(FIRST_PLOT_SCREEN - 1 + page_number), win.hercules);
+  const char* screen = screen_words(shown.screen, win.hercules);
   if (*screen)
     std::snprintf(words, sizeof words, "%s", screen);
   else
-    std::snprintf(words, sizeof words, "plot page %u", page_number);
+    std::snprintf(words, sizeof words, "plot page %d", shown.page);
   char title[160];
   screen_title(words, x11 ? "-" : "\u2014", title, sizeof title);
   sdl.SetWindowTitle(win.window, title);
@@ -269,7 +270,7 @@ void set_minimum_size()
 }
 
 // Creates the window, its renderer and the page texture; false with the reason noted.
-bool create_window(uint32_t page_number)
+bool create_window(const ShownPage& first_page)
 {
   win.window = sdl.CreateWindow("lsqlab", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW_START_WIDTH,
                                 WINDOW_START_HEIGHT, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -284,7 +285,7 @@ bool create_window(uint32_t page_number)
     return false;
   }
   sdl.SetTextureScaleMode(win.page, SDL_ScaleModeNearest);
-  set_title(page_number);
+  set_title(first_page);
   set_minimum_size();
   return true;
 }
@@ -336,7 +337,7 @@ void draw_frame()
 {
   const SDL_Rect frame = frame_rect();
   SDL_Texture* source = win.page;
-  if (platform_settings.scaling == Scaling::sharp)
+  if (win.scaling == Scaling::sharp)
     if (SDL_Texture* multiple = page_at_whole_multiple(frame))
       source = multiple;
   sdl.SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
@@ -388,9 +389,9 @@ void toggle_fullscreen()
 // run goes on.
 void save_screenshot()
 {
-  const char* dir = platform_settings.png_dir;
+  const char* dir = win.shot_dir;
   char name[64] = "";
-  const int error = write_shot_png(dir, win.hercules, name, sizeof name);
+  const int error = write_shot_png(dir, win.hercules, win.shot_form, name, sizeof name);
   char path[PATH_MAX + 64], shown[SHOWN_PATH_BYTES + 64];
   std::snprintf(path, sizeof path, "%s/%s", dir, *name ? name : "lsqlab-shot-N.png");
   show_path(path, shown);
@@ -480,7 +481,7 @@ int key_from_event(const SDL_Event& event)
 
 // {=== The backend ===
 
-bool window_open(int16_t hercules, uint32_t page_number)
+bool window_opens(const ScreenConfig& config)
 {
   // Without a display to name, probing SDL's drivers only prints their complaints.
   if (!window_display_named()) {
@@ -511,11 +512,14 @@ bool window_open(int16_t hercules, uint32_t page_number)
     sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  win.hercules = hercules;
+  win.hercules = config.hercules;
+  win.scaling = config.scaling;
+  win.shot_dir = config.picture_dir;
+  win.shot_form = config.picture_form;
   win.log_frames = environment_has_value("LSQLAB_FRAME_LOG") ? 1 : 0;
   win.frames = 0;
   win.icon_set = 0;
-  if (!create_window(page_number))
+  if (!create_window(config.first_page))
     return false;
   sdl.StartTextInput();
   upload_page();
@@ -523,15 +527,21 @@ bool window_open(int16_t hercules, uint32_t page_number)
   return true;
 }
 
-void window_present(uint32_t page_number)
+ScreenOpened window_open(const ScreenConfig& config)
 {
-  set_icon();
-  set_title(page_number);
-  upload_page();
-  draw_frame();
+  return window_opens(config) ? ScreenOpened::ok : ScreenOpened::no_display;
 }
 
-int window_wait_key()
+PageShown window_present(const ShownPage& shown)
+{
+  set_icon();
+  set_title(shown);
+  upload_page();
+  draw_frame();
+  return {};
+}
+
+KeyWait window_wait_key()
 {
   stdin_begin_wait();
   int key = -1;
@@ -550,7 +560,7 @@ int window_wait_key()
     }
   }
   stdin_end_wait();
-  return key;
+  return {static_cast<int16_t>(key), 0};
 }
 
 void window_close()
@@ -562,6 +572,18 @@ void window_close()
 
 // }===
 
+bool display_named(const ScreenConfig&) { return window_display_named(); }
+
 }  // namespace
 
-const WindowBackend sdl_window = {window_open, window_present, window_wait_key, window_close};
+const ScreenBackend sdl_window_screen = {
+    .name = "window",
+    .open = window_open,
+    .present = window_present,
+    .wait_key = window_wait_key,
+    .redraw = nullptr,
+    .close = window_close,
+    .wanted_in_auto = display_named,
+    .prepare = nullptr,
+    .describe = nullptr,
+};

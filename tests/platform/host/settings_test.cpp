@@ -1,6 +1,9 @@
 // Platform settings from the environment: accepted values, and the exit for malformed ones.
 #include "platform/host/settings.h"
+#include "platform/pc/farheap.h"
+#include "platform/pc/graphics_kernel.h"
 #include "platform/pc/startup.h"
+#include "platform/screen/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +124,8 @@ TEST(Settings, AcceptedValuesAreRead)
   const PlatformSettings saved = platform_settings;
   setenv("LSQLAB_ADAPTER", "hercules", 1);
   setenv("LSQLAB_SCREEN", "png", 1);
-  setenv("LSQLAB_PNG_DIR", "/some/dir", 1);
+  const std::string dir = make_temp_dir() + "/pictures";  // made by the start-up, in the test's own place
+  setenv("LSQLAB_PNG_DIR", dir.c_str(), 1);
   setenv("LSQLAB_PNG_FORM", "raw", 1);
   setenv("LSQLAB_HEAP_LIMIT", "4294967295", 1);
   setenv("LSQLAB_HEAP_FAIL_AT", "17", 1);
@@ -129,16 +133,19 @@ TEST(Settings, AcceptedValuesAreRead)
   platform_start();
   EXPECT_EQ(platform_settings.hercules, 1);
   EXPECT_EQ(platform_settings.screen, ScreenKind::png);
-  EXPECT_STREQ(platform_settings.png_dir, "/some/dir");
+  EXPECT_EQ(platform_settings.png_dir, dir);
   EXPECT_EQ(platform_settings.png_form, PageForm::raw);
-  EXPECT_EQ(platform_settings.heap_limited, 1);
-  EXPECT_EQ(platform_settings.heap_limit, 4294967295u);
-  EXPECT_EQ(platform_settings.heap_fail_at, 17u);
+  EXPECT_EQ(platform_settings.heap.limited, 1);
+  EXPECT_EQ(platform_settings.heap.limit, 4294967295u);
+  EXPECT_EQ(platform_settings.heap.fail_at, 17u);
   EXPECT_EQ(platform_settings.scaling, Scaling::nearest);
   for (const char* name : {"LSQLAB_ADAPTER", "LSQLAB_SCREEN", "LSQLAB_PNG_DIR", "LSQLAB_PNG_FORM", "LSQLAB_HEAP_LIMIT",
                            "LSQLAB_HEAP_FAIL_AT", "LSQLAB_SCALING"})
     unsetenv(name);
   platform_settings = saved;
+  farheap_set_limits({});  // the far request it set to fail lies ahead of later tests
+  set_detected_adapter(0);
+  screen_configure({});
 }
 
 // The print form is a form of its own; an unset form is told apart
@@ -147,13 +154,12 @@ TEST(Settings, PrintFormAndReportPath)
 {
   const PlatformSettings saved = platform_settings;
   read_settings();
-  EXPECT_EQ(platform_settings.png_form_named, 0);
+  EXPECT_FALSE(platform_settings.png_form.has_value());
   EXPECT_EQ(platform_settings.report_html, nullptr);
   setenv("LSQLAB_PNG_FORM", "print", 1);
   setenv("LSQLAB_REPORT_HTML", "not-yet-made/run.html", 1);
   read_settings();
   EXPECT_EQ(platform_settings.png_form, PageForm::print);
-  EXPECT_EQ(platform_settings.png_form_named, 1);
   EXPECT_STREQ(platform_settings.report_html, "not-yet-made/run.html");
   unsetenv("LSQLAB_PNG_FORM");
   unsetenv("LSQLAB_REPORT_HTML");

@@ -1,6 +1,5 @@
 // The far heap: the limit on bytes in use, the free figure, and the failing request.
 #include "platform/pc/farheap.h"
-#include "platform/host/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +10,12 @@ namespace {
 
 class FarHeap : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = platform_settings; }
-  void TearDown() override { platform_settings = saved_; }
-  PlatformSettings saved_;
+  void TearDown() override { farheap_set_limits({}); }
 };
 
 TEST_F(FarHeap, LimitCountsBytesInUseAndFreeFigureFollows)
 {
-  platform_settings.heap_limited = 1;
-  platform_settings.heap_limit = 1000;
+  farheap_set_limits({1, 1000, 0});
   EXPECT_EQ(farcoreleft(), 1000u);
   void* a = farmalloc(364);
   void* b = farmalloc(364);
@@ -42,7 +38,7 @@ TEST_F(FarHeap, LimitCountsBytesInUseAndFreeFigureFollows)
 TEST_F(FarHeap, FailAtRefusesExactlyThatRequest)
 {
   const uint32_t before = farheap_request_count();
-  platform_settings.heap_fail_at = before + 2;
+  farheap_set_limits({0, 0, before + 2});
   void* first = farmalloc(16);
   void* second = farmalloc(16);
   void* third = farmalloc(16);
@@ -73,7 +69,6 @@ TEST_F(FarHeap, BlocksAreAlignedUniqueAndUsable)
 
 TEST_F(FarHeap, UnlimitedFreeFigureIsTheSystemsAvailableMemory)
 {
-  platform_settings.heap_limited = 0;
   EXPECT_GT(farcoreleft(), 1024u * 1024u);  // any machine that runs the tests has a megabyte
 }
 

@@ -2,7 +2,6 @@
 // format: blocks that start and end inside screen bytes, reach past either screen edge or
 // the bottom row, with each of putimage's operations, on both adapters' memory layouts.
 #include "platform/pc/graphics_kernel.h"
-#include "platform/host/settings.h"
 #include "platform/hardware/video.h"
 #include "pixel_model.h"
 
@@ -47,8 +46,7 @@ class ImageTransfer : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override
   {
-    saved_ = platform_settings;
-    platform_settings.hercules = GetParam() ? 1 : 0;  // graphics closed: the detected adapter
+    set_detected_adapter(GetParam() ? 1 : 0);  // graphics closed: the detected adapter
     const VideoLayout& l = video_layout(GetParam());
     layout_ = Layout{GetParam(), l.width, l.height, l.planes};
     std::mt19937 random(7);
@@ -62,10 +60,9 @@ class ImageTransfer : public ::testing::TestWithParam<bool> {
   void TearDown() override
   {
     video = VideoHardware{};
-    platform_settings = saved_;
+    set_detected_adapter(0);
   }
 
-  PlatformSettings saved_;
   Layout layout_{};
 };
 

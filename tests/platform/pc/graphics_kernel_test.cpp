@@ -10,7 +10,7 @@
 
 #include "frame.h"
 #include "platform/screen/screen.h"
-#include "platform/host/settings.h"
+#include "test_graphics.h"
 #include "platform/hardware/video.h"
 #include "process.h"
 
@@ -20,10 +20,8 @@ class Kernel : public ::testing::Test {
  protected:
   void SetUp() override
   {
-    saved = platform_settings;
     png_dir = make_temp_dir();
-    platform_settings.screen = ScreenKind::png;
-    platform_settings.png_dir = png_dir.c_str();
+    use_picture_screen(png_dir.c_str(), false);
     video = VideoHardware{};
     (void)graphresult();
   }
@@ -31,18 +29,17 @@ class Kernel : public ::testing::Test {
   {
     closegraph();
     setactivepage(0);
-    platform_settings = saved;
+    set_detected_adapter(0);
     remove_tree(png_dir);
   }
   void start(bool hercules)
   {
-    platform_settings.hercules = hercules ? 1 : 0;
+    set_detected_adapter(hercules ? 1 : 0);
     int16_t driver = hercules ? HERCMONO : EGA;
     int16_t mode = hercules ? HERCMONOHI : EGAHI;
     initgraph(&driver, &mode, "");
     ASSERT_EQ(graphresult(), grOk);
   }
-  PlatformSettings saved;
   std::string png_dir;
 };
 
@@ -66,7 +63,7 @@ TEST_F(Kernel, InitgraphRefusesUnknownDriversAndModes)
 
 TEST_F(Kernel, InitgraphPassesOnTheScreensError)
 {
-  platform_settings.png_dir = "/proc/lsqlab-pictures";  // cannot be created, even by root
+  use_picture_screen("/proc/lsqlab-pictures", false);  // cannot be created, even by root
   int16_t driver = EGA;
   int16_t mode = EGAHI;
   initgraph(&driver, &mode, "");

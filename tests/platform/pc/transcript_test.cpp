@@ -20,11 +20,11 @@ TEST(Transcript, ScreensApartControlSequencesDropped)
   transcript = Transcript{};
   transcript_add("\nfirst ", 7);
   transcript_add("report\n", 7);
-  transcript_key_wait();
+  transcript_key_wait(1);
   transcript_add("\x1b[H\x1b[", 5);  // the clearing of the screen, cut in two
   transcript_add("2Jtable\n", 8);
-  transcript_key_wait();
-  transcript_key_wait();
+  transcript_key_wait(2);
+  transcript_key_wait(3);
   EXPECT_EQ(screen(0), "\nfirst report\n");
   EXPECT_EQ(screen(1), "table\n");
   EXPECT_EQ(screen(2), "");

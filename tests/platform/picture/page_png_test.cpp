@@ -76,12 +76,10 @@ TEST_F(PagePngForms, BothAdaptersInEachFormDecodeToThePage)
       {false, PageForm::print, 1920, 1400, 11811, 11811, 1}, {true, PageForm::raw, 720, 348, 45, 29, 0},
       {true, PageForm::display, 1440, 1044, 1, 1, 0},        {true, PageForm::print, 1440, 1044, 11811, 11811, 1}};
   const std::string dir = make_temp_dir();
-  const PageForm form_before = platform_settings.png_form;
   for (const Form& form : forms) {
     SCOPED_TRACE(std::string(form.hercules ? "hercules " : "ega ") + std::to_string(static_cast<int>(form.form)));
     const Screen page = drawn_page(form.hercules);
-    platform_settings.png_form = form.form;
-    ASSERT_EQ(write_page_png(dir.c_str(), "page.png", form.hercules), 0);
+    ASSERT_EQ(write_page_png(dir.c_str(), "page.png", form.hercules, form.form), 0);
     const PngImage image = read_png(dir + "/page.png");
     ASSERT_TRUE(image.ok) << image.error;
     ASSERT_TRUE(image.has_palette);
@@ -107,7 +105,6 @@ TEST_F(PagePngForms, BothAdaptersInEachFormDecodeToThePage)
       }
     EXPECT_EQ(wrong, 0);
   }
-  platform_settings.png_form = form_before;
   remove_tree(dir);
 }
 
@@ -118,8 +115,8 @@ TEST(PngReplace, LaterPageReplacesTheEarlierPicture)
   video = VideoHardware{};
   video.ega_planes[2][0] = 0x80;     // EGA pixel 0,0 colour 4
   video.herc_memory[0x2000] = 0x01;  // Hercules pixel 7,1 lit
-  ASSERT_EQ(write_page_png(dir.c_str(), "lsqlab-page1.png", 0), 0);
-  ASSERT_EQ(write_page_png(dir.c_str(), "lsqlab-page1.png", 1), 0);
+  ASSERT_EQ(write_page_png(dir.c_str(), "lsqlab-page1.png", 0, PageForm::display), 0);
+  ASSERT_EQ(write_page_png(dir.c_str(), "lsqlab-page1.png", 1, PageForm::display), 0);
   video = VideoHardware{};
 
   const PngImage image = read_png(path);
@@ -158,7 +155,7 @@ TEST(PngShot, TakesTheNextFreeNumberAndTouchesNothingTaken)
   const char* const expected[] = {"lsqlab-shot-2.png", "lsqlab-shot-6.png", "lsqlab-shot-7.png"};
   for (const char* want : expected) {
     char name[64] = "";
-    ASSERT_EQ(write_shot_png(dir.c_str(), 1, name, sizeof name), 0);
+    ASSERT_EQ(write_shot_png(dir.c_str(), 1, PageForm::display, name, sizeof name), 0);
     EXPECT_STREQ(name, want);
     const PngImage image = read_png(dir + "/" + want);
     ASSERT_TRUE(image.ok) << image.error;
@@ -191,9 +188,9 @@ TEST(PngShot, FailureLeavesNoFile)
 {
   const std::string dir = make_temp_dir();
   char name[64] = "";
-  EXPECT_EQ(write_shot_png((dir + "/missing").c_str(), 0, name, sizeof name), ENOENT);
+  EXPECT_EQ(write_shot_png((dir + "/missing").c_str(), 0, PageForm::display, name, sizeof name), ENOENT);
   char small[8] = "";
-  EXPECT_EQ(write_shot_png(dir.c_str(), 0, small, sizeof small), ENAMETOOLONG);
+  EXPECT_EQ(write_shot_png(dir.c_str(), 0, PageForm::display, small, sizeof small), ENAMETOOLONG);
   EXPECT_TRUE(entries(dir).empty());
   remove_tree(dir);
 }

@@ -3,7 +3,6 @@
 #include "platform/pc/graphics_kernel.h"
 #include "platform/picture/page_png.h"
 #include "platform/screen/screen.h"
-#include "platform/host/settings.h"
 #include "platform/hardware/video.h"
 
 #include <fcntl.h>
@@ -201,18 +200,18 @@ TEST(PngScreen, PageIndicesFollowTheMemoryLayouts)
 
 TEST(PngScreen, UnusableDirectoryFailsTheOpen)
 {
-  const PlatformSettings saved = platform_settings;
   const std::string dir = make_temp_dir();
   const std::string file = dir + "/plain-file";
   std::fclose(std::fopen(file.c_str(), "w"));
   const std::string under_file = file + "/pictures";
-  platform_settings.screen = ScreenKind::png;
   for (const std::string& where : {under_file, file, std::string("/proc/lsqlab-pictures")}) {
-    platform_settings.png_dir = where.c_str();
-    EXPECT_EQ(screen_open(0), ScreenOpened::picture_directory) << where;
+    ScreenConfig config;
+    config.kind = ScreenKind::png;
+    config.picture_dir = where.c_str();
+    screen_configure(config);
+    EXPECT_EQ(screen_open(0, 3), ScreenOpened::picture_directory) << where;
     EXPECT_FALSE(screen_is_open());
   }
-  platform_settings = saved;
   remove_tree(dir);
 }
 
