@@ -21,6 +21,7 @@ if [ "${1:-}" = "--test" ]; then
     git                              # the commit that --version shows
     dpkg-dev file                    # cpack -G DEB with dpkg-shlibdeps
     man-db desktop-file-utils        # the install test: man -l, desktop-file-validate
+    mandoc                           # the install test: the man page's lint
     lintian appstream                # the package check: lintian, appstreamcli validate
     emscripten python3 chromium      # the browser build (web.sh) and its tests in headless Chromium
     python3-html5lib poppler-utils   # the run's HTML report: strict HTML5 parse, its PDF's text

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,21 +50,39 @@ uint32_t channel(uint32_t pixel, uint32_t mask)
 
 }  // namespace
 
-// Xvfb writes the number of the display it picked to its standard output (-displayfd 1).
-bool xvfb_start(XvfbServer* server)
+namespace {
+
+// Xvfb on the display given (or, for "", one it picks itself), which it writes to its
+// standard output once it is ready (-displayfd 1); its pid is -1 when it did not come up
+// (another server has that display).
+Process start_xvfb_on(const std::string& display)
 {
   RunOptions options;
   options.args = {"-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"};
+  if (!display.empty())
+    options.args.insert(options.args.begin(), display);
   options.stderr_path = "/dev/null";
   options.deadline_ms = 15000;
   Process xvfb = start_process("Xvfb", options);
-  if (xvfb.pid < 0)
-    return false;
-  if (!wait_for_text(&xvfb, "\n")) {
+  if (xvfb.pid >= 0 && !wait_for_text(&xvfb, "\n")) {
     kill(xvfb.pid, SIGTERM);
     wait_for_exit(&xvfb);
-    return false;
+    xvfb.pid = -1;
   }
+  return xvfb;
+}
+
+}  // namespace
+
+bool xvfb_start(XvfbServer* server, int display_from)
+{
+  Process xvfb;
+  if (display_from < 0)
+    xvfb = start_xvfb_on("");
+  for (int display = display_from; display >= 0 && display < display_from + 64 && xvfb.pid < 0; ++display)
+    xvfb = start_xvfb_on(":" + std::to_string(display));
+  if (xvfb.pid < 0)
+    return false;
   server->name = ":" + xvfb.output.substr(0, xvfb.output.find('\n'));
   server->process = std::move(xvfb);
   const char* lsan = std::getenv("LSAN_OPTIONS");
@@ -151,6 +170,11 @@ bool xvfb_close_window(const XvfbServer& server, unsigned long window)
   }
   dlclose(x11);
   return sent;
+}
+
+bool xvfb_destroy_window(const XvfbServer& server, unsigned long window)
+{
+  return run_with_display(server, {"xdotool", "windowclose", std::to_string(window)}, nullptr);
 }
 
 bool xvfb_resize_window(const XvfbServer& server, unsigned long window, int width, int height)
@@ -310,7 +334,57 @@ std::string xvfb_window_state(const XvfbServer& server, unsigned long window)
   return at == std::string::npos ? "" : out.substr(at + 3, out.find('\n') - at - 3);
 }
 
-// openbox says nothing when it is ready; its check window on the root is the sign.
+namespace {
+
+// Whether the window manager frames (reparents) a window mapped now, trying a fresh window
+// every half second until the deadline. openbox puts up its check window on the root before
+// it handles the map requests it is sent: a window mapped in between is never managed, and
+// stays unmapped for good (SDL then waits for it without end).
+bool window_manager_frames_windows(const XvfbServer& server, long long deadline)
+{
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!x11)
+    return false;
+  auto open_display = reinterpret_cast<Display* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+  auto create = reinterpret_cast<Window (*)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long,
+                                            unsigned long)>(dlsym(x11, "XCreateSimpleWindow"));
+  auto map = reinterpret_cast<int (*)(Display*, Window)>(dlsym(x11, "XMapWindow"));
+  auto query_tree =
+      reinterpret_cast<Status (*)(Display*, Window, Window*, Window*, Window**, unsigned*)>(dlsym(x11, "XQueryTree"));
+  auto destroy = reinterpret_cast<int (*)(Display*, Window)>(dlsym(x11, "XDestroyWindow"));
+  auto sync = reinterpret_cast<int (*)(Display*, Bool)>(dlsym(x11, "XSync"));
+  auto free_data = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFree"));
+  auto close_display = reinterpret_cast<int (*)(Display*)>(dlsym(x11, "XCloseDisplay"));
+  bool framed = false;
+  Display* display = open_display && create && map && query_tree && destroy && sync && free_data && close_display
+                         ? open_display(server.name.c_str())
+                         : nullptr;
+  while (display && !framed && deadline_after(0) < deadline) {
+    const Window root = DefaultRootWindow(display);
+    const Window window = create(display, root, 0, 0, 1, 1, 0, 0, 0);
+    map(display, window);
+    sync(display, False);
+    for (const long long until = deadline_after(500); !framed && deadline_after(0) < until; usleep(20000)) {
+      Window root_of = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      framed = query_tree(display, window, &root_of, &parent, &children, &count) && parent != root;
+      if (children)
+        free_data(children);
+    }
+    destroy(display, window);
+    sync(display, False);
+  }
+  if (display)
+    close_display(display);
+  dlclose(x11);
+  return framed;
+}
+
+}  // namespace
+
+// openbox says nothing when it is ready: its check window on the root is the first sign, a
+// window it frames the second.
 bool xvfb_start_window_manager(const XvfbServer& server, Process* manager)
 {
   RunOptions options;
@@ -325,7 +399,7 @@ bool xvfb_start_window_manager(const XvfbServer& server, Process* manager)
     std::string out;
     if (run_with_display(server, {"xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK"}, &out) &&
         out.find("window id") != std::string::npos)
-      return true;
+      return window_manager_frames_windows(server, deadline);
     if (!read_output(manager, 50))  // its output ended: openbox did
       return false;
   }

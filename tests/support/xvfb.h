@@ -18,11 +18,12 @@ struct XvfbServer {
   std::string lsan_before;
 };
 
-// Starts Xvfb (1600 × 1200, 24 bits) on a display it picks itself; false when it cannot.
+// Starts Xvfb (1600 × 1200, 24 bits) on a display it picks itself (the lowest free one), or
+// with display_from on the first free display from that number on; false when it cannot.
 // Until xvfb_stop it also turns leak detection off for the programs the test starts
 // (LSAN_OPTIONS): SDL unloads the X and D-Bus client libraries at its quit, and the blocks
 // they still hold would fail every sanitizer run of a window test as "leaks".
-bool xvfb_start(XvfbServer* server);
+bool xvfb_start(XvfbServer* server, int display_from = -1);
 void xvfb_stop(XvfbServer* server);
 
 // The id of the first visible window whose title matches the pattern exactly, waiting up to
@@ -38,6 +39,10 @@ bool xvfb_hold_key(const XvfbServer& server, unsigned long window, const std::st
 
 // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
 bool xvfb_close_window(const XvfbServer& server, unsigned long window);
+
+// Destroys the window from another client (xdotool windowclose), as a tool or a crashed
+// window manager may.
+bool xvfb_destroy_window(const XvfbServer& server, unsigned long window);
 
 // Moves the window's top left corner to (x, y) on the screen.
 bool xvfb_move_window(const XvfbServer& server, unsigned long window, int x, int y);

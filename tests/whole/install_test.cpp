@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -145,6 +147,37 @@ TEST(Install, ManPageHasItsSectionsAndEveryVariable)
   for (const char* file : {"sorry.inf", "lsqlab-page1.png", "lsqlab-page2.png"})
     EXPECT_NE(page.find(file), std::string::npos) << file;
   EXPECT_EQ(page.find('@'), std::string::npos) << "a configure placeholder was left in the page";
+}
+
+// The page is dated by its release in NEWS.md (or SOURCE_DATE_EPOCH's day, when the build was
+// configured with one) and passes mandoc's lint at warning level: no missing date, sections in
+// order, SEE ALSO sorted.
+TEST(Install, ManPageIsDatedAndLintClean)
+{
+  ASSERT_EQ(installed().run.exit_code, 0);
+  const std::string page = gunzipped("share/man/man1/lsqlab.1.gz");
+  std::string date;
+  if (*LSQLAB_SOURCE_DATE_EPOCH) {
+    const time_t epoch = static_cast<time_t>(std::strtoll(LSQLAB_SOURCE_DATE_EPOCH, nullptr, 10));
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&epoch));
+    date = day;
+  } else {
+    const std::string news = read_file(std::string(LSQLAB_SOURCE_DIR) + "/NEWS.md");
+    const std::string heading = std::string("\n## ") + LSQLAB_PROJECT_VERSION + " (";
+    const size_t at = news.find(heading);
+    ASSERT_NE(at, std::string::npos) << "NEWS.md has no entry of this version";
+    date = news.substr(at + heading.size(), 10);
+  }
+  EXPECT_EQ(page.substr(0, page.find('\n')),
+            ".TH LSQLAB 1 \"" + date + "\" \"lsqlab " + LSQLAB_PROJECT_VERSION + "\" \"User Commands\"");
+  EXPECT_NE(page.find("\n.SH SEE ALSO\n"), std::string::npos);
+  if (!have_program("/usr/bin/mandoc"))
+    GTEST_SKIP() << "mandoc is not installed";
+  const RunResult lint =
+      shell("gzip -dc '" + installed_path("share/man/man1/lsqlab.1.gz") + "' | mandoc -T lint -W warning 2>&1");
+  EXPECT_EQ(lint.exit_code, 0) << lint.out;
+  EXPECT_EQ(lint.out, "");
 }
 
 TEST(Install, ManPageRendersWithoutWarnings)

@@ -208,6 +208,11 @@ TEST_F(WindowRunTest, PageTwoTitleNamesTheCurves)
     const unsigned long window = page_one_window(&r);
     ASSERT_NE(window, 0u) << r.output;
     EXPECT_EQ(xvfb_window_title(x, window), "lsqlab \u2014 plot page 1 of 2 \u2014 any key continues, Ctrl-C quits");
+    // So it is from the moment the window opens, before page 1 is presented.
+    const size_t first_title = r.output.find("lsqlab: titled ");
+    ASSERT_NE(first_title, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.substr(first_title, r.output.find("\r\n", first_title) - first_title),
+              "lsqlab: titled lsqlab \u2014 plot page 1 of 2 \u2014 any key continues, Ctrl-C quits");
     ASSERT_TRUE(xvfb_send_keys(x, window, "Return"));
     ASSERT_NE(xvfb_find_window(x, title_pattern(2, hercules), 15000), 0u);
     EXPECT_EQ(xvfb_window_title(x, window),
@@ -283,22 +288,74 @@ TEST_F(WindowRunTest, CtrlCAtPageOneEndsWithCodeFiveAndTheTerminalRestored)
   close_terminal(&r);
 }
 
-// The X server killed under the window: Xlib's dump is replaced by one line of the program's
-// own, the terminal gets its settings back and the run ends with code 1.
+// The X server killed under the window, or the window destroyed by another program: Xlib's
+// dump is replaced by one line of the program's own, the terminal gets its settings back and
+// the run ends with code 1.
 TEST_F(WindowRunTest, LostDisplayEndsWithCodeOneOneLineAndTheTerminalRestored)
 {
-  Process r = start_in_window(x, dir);
-  ASSERT_NE(xvfb_find_window(x, title_pattern(1), 15000), 0u);
-  xvfb_stop(&x);
-  const int status = finish(r, 10000);
-  const std::string& output = r.output;
-  EXPECT_EQ(status, 1) << output;
-  const std::string line = "lsqlab: lost the connection to the display " + x.name + "\r\n";
-  const size_t at = output.find("lsqlab: lost");
-  EXPECT_EQ(output.substr(at == std::string::npos ? 0 : at), line) << output;  // the one line, last
-  EXPECT_EQ(output.find("XIO"), std::string::npos) << output;
-  EXPECT_TRUE(terminal_modes_restored(r));
-  close_terminal(&r);
+  for (const bool destroyed : {false, true}) {
+    SCOPED_TRACE(destroyed ? "the window destroyed" : "the server killed");
+    if (x.process.pid < 0) {
+      ASSERT_TRUE(xvfb_start(&x));
+    }
+    Process r = start_in_window(x, dir);
+    const unsigned long window = page_one_window(&r);
+    ASSERT_NE(window, 0u) << r.output;
+    if (destroyed)
+      ASSERT_TRUE(xvfb_destroy_window(x, window));
+    else
+      xvfb_stop(&x);
+    const int status = finish(r, 10000);
+    const std::string& output = r.output;
+    EXPECT_EQ(status, 1) << output;
+    const std::string line = destroyed ? "lsqlab: the display was lost: another program destroyed the window\r\n"
+                                       : "lsqlab: the display was lost: the connection to " + x.name + " broke\r\n";
+    const size_t at = output.find("lsqlab: the display was lost");
+    std::string last = output.substr(at == std::string::npos ? 0 : at);
+    const std::string title_back = "\x1b[23;0t";  // the exit gives the terminal its title back
+    if (last.size() > title_back.size() &&
+        last.compare(last.size() - title_back.size(), title_back.size(), title_back) == 0)
+      last.resize(last.size() - title_back.size());
+    EXPECT_EQ(last, line) << output;  // the one line, last
+    for (const char* library_text : {"XIO", "X Error", "X connection"})
+      EXPECT_EQ(output.find(library_text), std::string::npos) << output;
+    EXPECT_TRUE(terminal_modes_restored(r));
+    close_terminal(&r);
+  }
+}
+
+// The X server killed at a spread of moments from the start of a run, through the making of the
+// window: never a crash or a library's text; the run ends with 1 and lines of its own. The
+// servers sit on displays far above those the other tests' servers take: a run that comes to
+// its display after the kill must find no server there, not another test's.
+TEST(WindowFaults, ServerKilledWhileTheWindowIsMadeEndsWithOneLine)
+{
+  const int display_from = 5000 + static_cast<int>(getpid() % 900) * 64;
+  for (int delay_ms = 0; delay_ms <= 240; delay_ms += 12) {
+    SCOPED_TRACE("killed after " + std::to_string(delay_ms) + " ms");
+    XvfbServer x;
+    if (!xvfb_start(&x, display_from))
+      GTEST_SKIP() << "no Xvfb";
+    const std::string dir = make_temp_dir();
+    RunOptions options;
+    options.env = {{"DISPLAY", x.name}, {"LSQLAB_SCREEN", "window"}, {"LSQLAB_PNG_DIR", dir}};
+    options.unset_env = {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY"};
+    options.work_dir = dir;
+    options.deadline_ms = 20000;
+    Process r = start_process(LSQLAB_EXE, options);
+    usleep(static_cast<useconds_t>(delay_ms) * 1000);
+    kill(x.process.pid, SIGKILL);
+    xvfb_stop(&x);
+    wait_for_exit(&r);
+    EXPECT_FALSE(r.killed_at_deadline) << r.errors;
+    EXPECT_EQ(end_signal(r), 0) << r.errors;
+    EXPECT_EQ(exit_code(r), 1) << r.errors;
+    ASSERT_FALSE(r.errors.empty());
+    for (size_t at = 0; at < r.errors.size(); at = r.errors.find('\n', at) + 1)
+      EXPECT_EQ(r.errors.compare(at, 8, "lsqlab: "), 0) << r.errors;
+    EXPECT_EQ(r.errors.back(), '\n') << r.errors;
+    remove_tree(dir);
+  }
 }
 
 // Auto mode with a display named but no window to be had writes the pictures, with one line

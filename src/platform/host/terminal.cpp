@@ -274,18 +274,26 @@ bool stdin_key_ready(int wait_ms)
   return poll(&fd, 1, wait_ms) > 0;
 }
 
-int stdin_read_key()
+namespace {
+
+int read_key_waiting(int escape_wait_ms)
 {
   for (;;) {
     if (terminal.input_ended)
       return KEY_END_OF_INPUT;
-    const int key = decode_key(&terminal.decoder, read_stdin_byte, terminal.is_terminal ? ESCAPE_WAIT_MS : -1);
+    const int key = decode_key(&terminal.decoder, read_stdin_byte, escape_wait_ms);
     if (key == KEY_END_OF_INPUT)
       terminal.input_ended = 1;
     if (key != KEY_CTRL_Z || !suspended_by_key())
       return key;
   }
 }
+
+}  // namespace
+
+int stdin_read_key() { return read_key_waiting(terminal.is_terminal ? ESCAPE_WAIT_MS : -1); }
+
+int stdin_read_key_promptly() { return read_key_waiting(ESCAPE_WAIT_MS); }
 
 bool stdin_ended() { return terminal.input_ended != 0; }
 

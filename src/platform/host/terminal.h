@@ -30,6 +30,10 @@ bool stdin_key_ready(int wait_ms);
 // key 26.
 int stdin_read_key();
 
+// stdin_read_key for a wait that must stay live beside another source of keys (the window):
+// the rest of a sequence or a character is awaited as briefly as on a terminal, also on a pipe.
+int stdin_read_key_promptly();
+
 // True once standard input has reported its end.
 bool stdin_ended();
 

@@ -121,18 +121,19 @@ void put_text(const char* text, std::size_t length)
 #ifndef __EMSCRIPTEN__
 // Names the wait's screen where someone at the keyboard can see it: in the terminal's title,
 // or in a line on standard error when the reports go elsewhere but the keys come from a terminal.
-// That line is worded shorter than the titles so that page 2's fits an 80-column terminal.
 void announce_wait(int16_t screen)
 {
   const char* words = screen_words(screen, current_adapter());
   if (!*words)
     return;
+  char text[160];
   if (terminal_has_title()) {
-    char title[160];
-    screen_title(words, "\u2014", title, sizeof title);
-    terminal_set_title(title);
-  } else if (!isatty(1) && isatty(0))
-    std::fprintf(stderr, "lsqlab: %s — a key goes on, Ctrl-C quits\n", words);
+    screen_title(words, "\u2014", text, sizeof text);
+    terminal_set_title(text);
+  } else if (!isatty(1) && isatty(0)) {
+    screen_hint(words, text, sizeof text);
+    std::fprintf(stderr, "%s\n", text);
+  }
 }
 #endif
 

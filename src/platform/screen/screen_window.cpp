@@ -15,6 +15,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +36,15 @@ constexpr int16_t SDL_ICON_SIZE = 64;           // the icon given through SDL
 // need not shrink the icon.
 constexpr int16_t X11_ICON_SIZES[] = {16, 24, 32, 48, 128};
 
+// The pixels the window hands to SDL and X11, made afresh for each use.
+struct WindowBuffers {
+  uint8_t icon_colours[ICON_SIZE_PIXELS_MAX];  // the icon in the adapter's colour numbers
+  uint32_t icon_argb[ICON_SIZE_PIXELS_MAX];    // the same as 0xAARRGGBB
+  long x11_icon[2 + ICON_SIZE_PIXELS_MAX];     // one size of _NET_WM_ICON: width, height, pixels
+  uint8_t page_indices[PAGE_PIXELS_MAX];       // page 0 in colour numbers
+  uint32_t page_argb[PAGE_PIXELS_MAX];         // the same as the page texture takes it
+};
+
 struct WindowState {
   int16_t hercules = 0;              // adapter of the open window
   Scaling scaling = Scaling::sharp;  // how the page comes to the frame
@@ -41,47 +52,99 @@ struct WindowState {
   PageForm shot_form = PageForm::display;
   int16_t icon_set = 0;              // 1 once the window has its icon
   int16_t ctrl_on_last_keydown = 0;  // 1 when the last key press came with Ctrl: its text is no key
-  int16_t log_frames = 0;            // 1 when LSQLAB_FRAME_LOG is set: a stderr line per frame (tests)
+  int16_t log_frames = 0;            // 1 when LSQLAB_FRAME_LOG is set: a stderr line per frame and title (tests)
+  int16_t full_screen_refused = 0;   // 1 once the refusal of full screen was said
+  int16_t key_place_told = 0;        // 1 once a wait said that its key is to be pressed in the window
+  int16_t closing = 0;               // 1 from the moment the run closes the window
   uint32_t frames = 0;               // frames drawn since the window opened
+  ShownPage shown;                   // the page shown, for the title and the wait's line
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* page = nullptr;      // the page at native size, ARGB8888, scaled nearest
   SDL_Texture* multiple = nullptr;  // sharp scaling: the page at whole multiples, scaled linearly
   int multiple_width = 0;           // its size, 0 before the first sharp frame
   int multiple_height = 0;
+  void* x11 = nullptr;            // libX11 as SDL loads it, once its fault handlers are set
+  Window x11_window = 0;          // the window's X11 id, 0 when it is not on X11
   const char* display_name = "";  // DISPLAY of the open window, for the lost-display line
+  WindowBuffers buffers;
 };
 
 WindowState win;
 
 // {=== Display connection ===
 
-// The X server went away (killed, or the connection broke): instead of Xlib's dump and exit,
-// the terminal is given back and the run ends with code 1 and one line. Nothing of the window
-// can be closed any more, so the process ends here.
-int on_display_lost(Display*)
+// The display gone from under the window (the server killed, the connection broken, the
+// window destroyed by another program, a request refused): instead of Xlib's dump, or a run
+// left without its window, the run ends with code 1 and one line. Nothing of the window can
+// be closed any more; the exit gives the terminal back.
+[[noreturn]] void end_with_display_lost(const char* reason)
 {
   stdin_end_wait();
   std::fflush(stdout);
-  std::fprintf(stderr, "lsqlab: lost the connection to the display %s\n", win.display_name);
-  _exit(1);
+  std::fprintf(stderr, "lsqlab: the display was lost: %s\n", reason);
+  std::exit(1);
 }
 
-// SDL keeps Xlib to itself (loaded locally), so its handler is set in the copy SDL loaded.
-void watch_display_connection()
+int on_connection_broken(Display*)
 {
-  const char* driver = sdl.GetCurrentVideoDriver();
-  if (!driver || std::strcmp(driver, "x11") != 0)
-    return;
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);  // kept: the handler lives in it
-  if (!x11)
-    return;
-  using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
-  if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler")))
-    set_handler(on_display_lost);
-  const char* display = std::getenv("DISPLAY");
-  win.display_name = display ? display : "";
+  char reason[128];
+  std::snprintf(reason, sizeof reason, "the connection to %s broke", win.display_name);
+  end_with_display_lost(reason);
 }
+
+constexpr const char* WINDOW_DESTROYED = "another program destroyed the window";
+
+// A request refused because its window is no more: the window lives until the run closes it,
+// so another program destroyed it. Once the run closes the window, SDL's last requests to it
+// may be refused as they cross its end: that is no fault.
+int on_request_refused(Display* display, XErrorEvent* error)
+{
+  if (win.closing)
+    return 0;
+  if (win.x11_window && error->resourceid == win.x11_window &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable))
+    end_with_display_lost(WINDOW_DESTROYED);
+  using GetErrorText = int (*)(Display*, int, char*, int);
+  char text[80] = "";
+  if (auto get_text = reinterpret_cast<GetErrorText>(dlsym(win.x11, "XGetErrorText")))
+    get_text(display, error->error_code, text, sizeof text);
+  char reason[160];
+  std::snprintf(reason, sizeof reason, "the display refused a request: %s", *text ? text : "an X error");
+  end_with_display_lost(reason);
+}
+
+// SDL keeps Xlib to itself (loaded locally), so the handlers are set in the copy SDL loads:
+// once before SDL opens the display, so that a fault while it does is caught, and again after,
+// in case SDL set handlers of its own.
+void watch_display_faults()
+{
+  if (!environment_has_value("DISPLAY"))
+    return;
+  if (!win.x11)
+    win.x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);  // kept: the handlers live in it
+  if (!win.x11)
+    return;
+  using SetIoHandler = XIOErrorHandler (*)(XIOErrorHandler);
+  using SetHandler = XErrorHandler (*)(XErrorHandler);
+  win.display_name = std::getenv("DISPLAY");
+  if (auto set_io_handler = reinterpret_cast<SetIoHandler>(dlsym(win.x11, "XSetIOErrorHandler")))
+    set_io_handler(on_connection_broken);
+  if (auto set_handler = reinterpret_cast<SetHandler>(dlsym(win.x11, "XSetErrorHandler")))
+    set_handler(on_request_refused);
+}
+
+// The threads SDL and its drivers start take the signal mask of the thread that starts them:
+// with every signal held there, the program's handlers run in its own thread only (where a
+// kill of its own group runs them before it returns).
+void hold_signals_for_new_threads(sigset_t* mask_before)
+{
+  sigset_t all;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, mask_before);
+}
+
+void release_signals(const sigset_t* mask_before) { pthread_sigmask(SIG_SETMASK, mask_before, nullptr); }
 
 void destroy_window()
 {
@@ -179,17 +242,20 @@ void set_title(const ShownPage& shown)
     screen_title(words, "\u2014", title, sizeof title);
     set_x11_utf8_title(title);
   }
+  if (win.log_frames)
+    std::fprintf(stderr, "lsqlab: titled %s\n", title);
 }
 
-// The icon at size in the adapter's colours as 0xAARRGGBB, opaque; false when it cannot be drawn.
-bool icon_pixels(int16_t size, uint32_t* argb)
+// The icon at size in the adapter's colours as 0xAARRGGBB, opaque, into the buffers'
+// icon_argb; false when it cannot be drawn.
+bool icon_pixels(int16_t size)
 {
-  static uint8_t colours[ICON_SIZE_PIXELS_MAX];
+  uint8_t* colours = win.buffers.icon_colours;
   if (!window_icon || size * size > static_cast<int>(ICON_SIZE_PIXELS_MAX) || !window_icon(size, colours))
     return false;
   const uint32_t* palette = win.hercules ? herc_palette_rgb : ega_palette_rgb;
   for (int i = 0; i < size * size; ++i)
-    argb[i] = 0xFF000000u | palette[colours[i]];
+    win.buffers.icon_argb[i] = 0xFF000000u | palette[colours[i]];
   return true;
 }
 
@@ -200,15 +266,14 @@ void add_x11_icon_sizes()
   const X11Calls x = x11_calls();
   if (!x.display)
     return;
-  static uint32_t argb[ICON_SIZE_PIXELS_MAX];
-  static long data[2 + ICON_SIZE_PIXELS_MAX];
+  long* data = win.buffers.x11_icon;
   const Atom icon = x.intern_atom(x.display, "_NET_WM_ICON", False);
   for (const int16_t size : X11_ICON_SIZES) {
-    if (!icon_pixels(size, argb))
+    if (!icon_pixels(size))
       return;
     data[0] = data[1] = size;
     for (int i = 0; i < size * size; ++i)
-      data[2 + i] = static_cast<long>(argb[i]);
+      data[2 + i] = static_cast<long>(win.buffers.icon_argb[i]);
     x.change_property(x.display, x.window, icon, XA_CARDINAL, 32, PropModeAppend,
                       reinterpret_cast<const unsigned char*>(data), 2 + size * size);
   }
@@ -218,14 +283,13 @@ void add_x11_icon_sizes()
 // The window's icon, drawn once graphics is open (at the first page shown).
 void set_icon()
 {
-  static uint32_t argb[ICON_SIZE_PIXELS_MAX];
-  if (win.icon_set || !icon_pixels(SDL_ICON_SIZE, argb))
+  if (win.icon_set || !icon_pixels(SDL_ICON_SIZE))
     return;
-  SDL_Surface* surface = sdl.CreateRGBSurfaceWithFormatFrom(argb, SDL_ICON_SIZE, SDL_ICON_SIZE, 32, SDL_ICON_SIZE * 4,
-                                                            SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface = sdl.CreateRGBSurfaceWithFormatFrom(win.buffers.icon_argb, SDL_ICON_SIZE, SDL_ICON_SIZE, 32,
+                                                            SDL_ICON_SIZE * 4, SDL_PIXELFORMAT_ARGB8888);
   if (!surface)
     return;
-  sdl.SetWindowIcon(win.window, surface);
+  sdl.SetWindowIcon(win.window, surface);  // SDL keeps a copy of its own
   sdl.FreeSurface(surface);
   add_x11_icon_sizes();
   win.icon_set = 1;
@@ -285,6 +349,7 @@ bool create_window(const ShownPage& first_page)
     return false;
   }
   sdl.SetTextureScaleMode(win.page, SDL_ScaleModeNearest);
+  win.x11_window = x11_calls().window;
   set_title(first_page);
   set_minimum_size();
   return true;
@@ -356,8 +421,8 @@ void draw_frame()
 // Copies page 0 into the page texture in the adapter's colours.
 void upload_page()
 {
-  static uint8_t indices[PAGE_PIXELS_MAX];
-  static uint32_t pixels[PAGE_PIXELS_MAX];
+  uint8_t* indices = win.buffers.page_indices;
+  uint32_t* pixels = win.buffers.page_argb;
   const int width = page_width(win.hercules);
   const int height = page_height(win.hercules);
   const uint32_t* palette = win.hercules ? herc_palette_rgb : ega_palette_rgb;
@@ -369,12 +434,14 @@ void upload_page()
 
 // Full screen fills the desktop at its own resolution and gives back the window's earlier
 // size; every change of size the window manager makes is drawn again as it comes. Where no
-// window manager offers it, the window stays as it is and one line says why.
+// window manager offers it, the window stays as it is and one line, once a run, says why.
 void toggle_fullscreen()
 {
   const bool leaving = (sdl.GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN) != 0;
   if (!leaving && !full_screen_offered()) {
-    std::fprintf(stderr, "lsqlab: no full screen: the display has no window manager that offers it\n");
+    if (!win.full_screen_refused)
+      std::fprintf(stderr, "lsqlab: no full screen: the display has no window manager that offers it\n");
+    win.full_screen_refused = 1;
     return;
   }
   sdl.SetWindowFullscreen(win.window, leaving ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -460,14 +527,31 @@ int key_from_text(const char* utf8)
   return cp866_code < 0 ? '?' : cp866_code;
 }
 
+// Closed by the window manager (its close button, Alt+F4): the run ends as by Ctrl-C, saying so.
+int key_from_closing()
+{
+  std::fprintf(stderr, "lsqlab: the window was closed\n");
+  return KEY_CTRL_C;
+}
+
+// X11's own events come through SDL only to see the window destroyed by another program,
+// which SDL does not report.
+void check_window_destroyed(const SDL_SysWMmsg* message)
+{
+  if (win.x11_window && message && message->subsystem == SDL_SYSWM_X11 &&
+      message->msg.x11.event.type == DestroyNotify && message->msg.x11.event.xdestroywindow.window == win.x11_window)
+    end_with_display_lost(WINDOW_DESTROYED);
+}
+
 // Handles one window event; returns a key, or -1 when the event gives none.
 int key_from_event(const SDL_Event& event)
 {
   switch (event.type) {
-    case SDL_QUIT: return KEY_CTRL_C;
+    case SDL_QUIT: return key_from_closing();
+    case SDL_SYSWMEVENT: check_window_destroyed(event.syswm.msg); return -1;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-        return KEY_CTRL_C;
+        return key_from_closing();
       draw_frame();  // exposed, resized, shown: draw again
       return -1;
     case SDL_KEYDOWN: return key_from_keydown(event.key);
@@ -481,7 +565,8 @@ int key_from_event(const SDL_Event& event)
 
 // {=== The backend ===
 
-bool window_opens(const ScreenConfig& config)
+// Loads SDL and starts its video on a display that shows windows; false with the reason noted.
+bool start_sdl_video()
 {
   // Without a display to name, probing SDL's drivers only prints their complaints.
   if (!window_display_named()) {
@@ -500,11 +585,23 @@ bool window_opens(const ScreenConfig& config)
   setenv("SDL_VIDEO_X11_WMCLASS", WINDOW_CLASS, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", WINDOW_CLASS, 0);
   sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The page is one small picture scaled once a frame: SDL's own software renderer draws it
+  // as fast as a GPU driver would and starts at a fraction of the cost. A renderer the user
+  // names is kept (set but empty, SDL would take it for its default).
+  if (!environment_has_value("SDL_RENDER_DRIVER")) {
+    sdl.SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_OVERRIDE);
+    sdl.SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  }
+  // With only an X display named, SDL tries X11 and else its invisible drivers: its Wayland
+  // driver would only print the Wayland library's complaint about a display nobody named.
+  if (!environment_has_value("SDL_VIDEODRIVER") && !environment_has_value("WAYLAND_DISPLAY"))
+    sdl.SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen,dummy");
+  watch_display_faults();  // from here on, as opening the display may already lose it
   if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
     screen_note_failure("SDL video: %s", sdl.GetError());
     return false;
   }
-  watch_display_connection();  // from here on, as creating the window may already lose it
+  watch_display_faults();
   if (!shows_on_a_display()) {
     const char* display = environment_has_value("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
     screen_note_failure("no display: SDL could not open %s, only its invisible %s driver started",
@@ -512,6 +609,13 @@ bool window_opens(const ScreenConfig& config)
     sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  return true;
+}
+
+bool open_window(const ScreenConfig& config)
+{
+  if (!start_sdl_video())
+    return false;
   win.hercules = config.hercules;
   win.scaling = config.scaling;
   win.shot_dir = config.picture_dir;
@@ -519,21 +623,43 @@ bool window_opens(const ScreenConfig& config)
   win.log_frames = environment_has_value("LSQLAB_FRAME_LOG") ? 1 : 0;
   win.frames = 0;
   win.icon_set = 0;
+  win.full_screen_refused = 0;
+  win.key_place_told = 0;
+  win.closing = 0;
+  win.shown = config.first_page;
   if (!create_window(config.first_page))
     return false;
+  sdl.EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   sdl.StartTextInput();
   upload_page();
   draw_frame();
   return true;
 }
 
+// Where standard input cannot answer a wait (not a terminal, or at its end), someone has to
+// press the key in the window: the first such wait of a run says so, in one line.
+void tell_where_the_key_goes()
+{
+  if (win.key_place_told || (isatty(0) && !stdin_ended()))
+    return;
+  win.key_place_told = 1;
+  char line[160];
+  screen_window_hint(screen_words(win.shown.screen, win.hercules), line, sizeof line);
+  std::fprintf(stderr, "%s\n", line);
+}
+
 ScreenOpened window_open(const ScreenConfig& config)
 {
-  return window_opens(config) ? ScreenOpened::ok : ScreenOpened::no_display;
+  sigset_t mask_before;
+  hold_signals_for_new_threads(&mask_before);
+  const bool opened = open_window(config);
+  release_signals(&mask_before);
+  return opened ? ScreenOpened::ok : ScreenOpened::no_display;
 }
 
 PageShown window_present(const ShownPage& shown)
 {
+  win.shown = shown;
   set_icon();
   set_title(shown);
   upload_page();
@@ -541,17 +667,22 @@ PageShown window_present(const ShownPage& shown)
   return {};
 }
 
+// Standard input and the window's events are watched together: neither a pipe that stalls in
+// the middle of a sequence nor a window without events holds up the other.
 KeyWait window_wait_key()
 {
   stdin_begin_wait();
+  tell_where_the_key_goes();
   int key = -1;
   while (key < 0) {
     SDL_Event event;
     if (!stdin_ended()) {
       if (stdin_key_ready(STDIN_POLL_MS)) {
-        key = stdin_read_key();
-        if (key == KEY_END_OF_INPUT)
+        key = stdin_read_key_promptly();
+        if (key == KEY_END_OF_INPUT) {
           key = -1;  // from now on only the window's keys count
+          tell_where_the_key_goes();
+        }
       }
       while (key < 0 && sdl.PollEvent(&event))
         key = key_from_event(event);
@@ -565,6 +696,7 @@ KeyWait window_wait_key()
 
 void window_close()
 {
+  win.closing = 1;
   sdl.StopTextInput();
   destroy_window();
   sdl.Quit();

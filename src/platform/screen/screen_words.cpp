@@ -20,6 +20,8 @@ constexpr const char* HERCULES_WORDS[SCREEN_COUNT] = {
 };
 // clang-format on
 
+constexpr const char* WAIT_KEYS = "any key continues, Ctrl-C quits";  // what a key does at any wait
+
 }  // namespace
 
 const char* screen_words(int16_t screen, int16_t hercules)
@@ -31,5 +33,15 @@ const char* screen_words(int16_t screen, int16_t hercules)
 
 void screen_title(const char* words, const char* dash, char* out, std::size_t size)
 {
-  std::snprintf(out, size, "lsqlab %s %s %s any key continues, Ctrl-C quits", dash, words, dash);
+  std::snprintf(out, size, "lsqlab %s %s %s %s", dash, words, dash, WAIT_KEYS);
+}
+
+void screen_hint(const char* words, char* out, std::size_t size)
+{
+  std::snprintf(out, size, "lsqlab: %s \u2014 %s", words, WAIT_KEYS);
+}
+
+void screen_window_hint(const char* words, char* out, std::size_t size)
+{
+  std::snprintf(out, size, "lsqlab: %s is in the window; a key there continues", words);
 }

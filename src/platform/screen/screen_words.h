@@ -1,6 +1,6 @@
-// What the four screens of a run are called wherever a title names them: the terminal's title,
-// the window's title and the browser's status line all use these words. Page 2 names its two
-// curves by the colours they show on the adapter.
+// What the four screens of a run are called wherever a wait names them, and what a key does
+// there: the terminal's title and hint line, the window's title and the browser's status line
+// all use these words. Page 2 names its two curves by the colours they show on the adapter.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,13 @@ constexpr int16_t SCREEN_COUNT = 4;  // the two reports, then the two plot pages
 // F (yellow)"); hercules non-zero gives the Hercules screen's words. "" for any other number.
 const char* screen_words(int16_t screen, int16_t hercules);
 
-// The title of a wait on that screen into out (size bytes): "lsqlab — <words> — any key
-// continues, Ctrl-C quits", with dash between its parts (an ASCII "-" where a title must be
-// legible in the C locale).
+// The texts of a wait on a screen named by words, each into out (size bytes):
+// a title, "lsqlab — <words> — any key continues, Ctrl-C quits", with dash between its parts
+// (an ASCII "-" where a title must be legible in the C locale);
 void screen_title(const char* words, const char* dash, char* out, std::size_t size);
+// the line on standard error where no title shows, "lsqlab: <words> — any key continues,
+// Ctrl-C quits";
+void screen_hint(const char* words, char* out, std::size_t size);
+// the line that sends a script's user to the window, "lsqlab: <words> is in the window; a key
+// there continues".
+void screen_window_hint(const char* words, char* out, std::size_t size);

@@ -13,8 +13,6 @@ constexpr const char* SDL_LIBRARY = "libSDL2-2.0.so.0";  // the runtime package'
 
 bool sdl_load(const char** error)
 {
-  if (sdl.library)
-    return true;
   void* library = dlopen(SDL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     *error = dlerror();

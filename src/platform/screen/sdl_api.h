@@ -9,7 +9,7 @@
 // clang-format off
 #define LSQLAB_SDL_FUNCTIONS(X)                                                    \
   X(InitSubSystem)      X(QuitSubSystem)       X(Quit)                            \
-  X(SetHint)            X(GetCurrentVideoDriver)                                  \
+  X(SetHint)            X(SetHintWithPriority) X(GetCurrentVideoDriver)           \
   X(CreateWindow)       X(DestroyWindow)       X(SetWindowFullscreen)             \
   X(SetWindowTitle)     X(SetWindowMinimumSize) X(GetWindowWMInfo)                \
   X(GetWindowFlags)     X(SetWindowIcon)                                          \
@@ -18,7 +18,7 @@
   X(CreateTexture)      X(DestroyTexture)      X(UpdateTexture)                   \
   X(SetTextureScaleMode) X(SetRenderTarget)                                       \
   X(SetRenderDrawColor) X(RenderClear)         X(RenderCopy)   X(RenderPresent)   \
-  X(PollEvent)          X(WaitEventTimeout)                                       \
+  X(PollEvent)          X(WaitEventTimeout)        X(EventState)                  \
   X(StartTextInput)     X(StopTextInput)        X(GetError)
 // clang-format on
 
@@ -32,6 +32,6 @@ struct SdlApi {
 
 extern SdlApi sdl;
 
-// Loads libSDL2 and resolves every function of the table; true when all of them are there
-// (at once when already loaded). False leaves the table empty and *error saying why.
+// Loads libSDL2 and resolves every function of the table (once a run: the window opens once);
+// true when all of them are there. False leaves the table empty and *error saying why.
 bool sdl_load(const char** error);

@@ -2,10 +2,12 @@
 // size (sharp or nearest scaling) and in full screen under a window manager, its title names
 // the page, keys typed in it reach the waits, and Ctrl-C or closing it ends the run with code 5. The tests wait for
 // what the program reports: its codes on standard output, its frames on standard error (LSQLAB_FRAME_LOG).
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -148,7 +150,7 @@ TEST_F(Window, OpensWithTitleAndMinimumAndShowsTheFrameBuffer)
     EXPECT_EQ(min_h, a.minimum_h);
     expect_frame_shows_pattern(server_, window, a.hercules, true, std::string("window-") + a.name);
     ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
-    EXPECT_EQ(finish_child(&probe), 0);
+    EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
     EXPECT_EQ(probe.output, "open 0\nready\n13\n");
   }
 }
@@ -186,7 +188,7 @@ TEST_F(Window, ResizedWindowIsRedrawnAtEverySize)
                                  std::string("window-") + c.adapter + "-" + c.scaling);
     }
     ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
-    EXPECT_EQ(finish_child(&probe), 0);
+    EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   }
 }
 
@@ -198,7 +200,7 @@ TEST_F(Window, KeysGiveTheTerminalsCodes)
   // F11 and Alt+Enter only switch full screen; Ctrl-C is 3 like any control key.
   ASSERT_TRUE(xvfb_send_keys(server_, window,
                              "Up a shift+z Escape BackSpace Tab Return F11 alt+Return b ctrl+c ctrl+a F1 Delete"));
-  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n0\n72\n97\n90\n27\n8\n9\n13\n98\n3\n1\n0\n59\n0\n83\n");
 }
 
@@ -218,7 +220,7 @@ TEST_F(Window, CharacterTypedBeforeCtrlIsKept)
   EXPECT_TRUE(wait_for(&probe, "97\n98\n", true));  // it has read both
   const bool released = xvfb_hold_key(server_, window, "ctrl", false);
   ASSERT_TRUE(typed && released && xvfb_send_keys(server_, window, "Return"));
-  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n97\n98\n13\n");
 }
 
@@ -232,8 +234,107 @@ TEST_F(Window, StandardInputKeysCountAlongside)
   close_input(&probe);
   ASSERT_TRUE(wait_for(&probe, "ready\n0\n72\n", true));  // both read before the window's key
   ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
-  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n0\n72\n13\n");
+}
+
+// A pipe that stalls inside a sequence or a character does not hold the window's wait: after a
+// terminal's pause the bytes count as what they are, and the window's key is read next.
+TEST_F(Window, StalledPipeLeavesTheWindowLive)
+{
+  struct Case {
+    const char* what;
+    const char* bytes;
+    const char* key;  // the code the unfinished input gives
+  };
+  const Case cases[] = {
+      {"a lone Esc", "\x1b", "27"}, {"an unfinished sequence", "\x1b[1;", "27"}, {"a UTF-8 lead byte", "\xd0", "63"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Process probe = start_child(key_probe_path(), {"2", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}}, true);
+    const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
+    ASSERT_NE(window, 0u);
+    const auto length = static_cast<ssize_t>(std::strlen(c.bytes));
+    ASSERT_EQ(write(probe.in, c.bytes, static_cast<size_t>(length)), length);  // and the pipe stays open
+    ASSERT_TRUE(wait_for(&probe, std::string("ready\n") + c.key + "\n", true)) << probe.output;
+    ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
+    ASSERT_TRUE(wait_for(&probe, "13\n", true)) << probe.output;
+    close_input(&probe);
+    EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
+    EXPECT_EQ(probe.output, std::string("open 0\nready\n") + c.key + "\n13\n");
+  }
+}
+
+// Where standard input cannot answer (not a terminal), the first wait says where the key goes,
+// in one line; the later waits do not repeat it.
+TEST_F(Window, FirstWaitSaysTheKeyGoesInTheWindow)
+{
+  Process probe = start_child(key_probe_path(), {"2", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
+  const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
+  ASSERT_NE(window, 0u);
+  const std::string line = "lsqlab: plot page 1 of 2 is in the window; a key there continues\n";
+  ASSERT_TRUE(wait_for(&probe, line)) << probe.errors;
+  ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
+  ASSERT_NE(xvfb_find_window(server_, title_pattern(2), TIMEOUT_MS), 0u);
+  ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
+  EXPECT_EQ(probe.output, "open 0\nready\n13\n13\n");
+  EXPECT_EQ(probe.errors.find(" is in the window"), probe.errors.rfind(" is in the window")) << probe.errors;
+}
+
+// The names in a folder but . and ..
+std::vector<std::string> list_dir(const std::string& path)
+{
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(path.c_str())) {
+    while (const dirent* entry = readdir(dir))
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+        names.emplace_back(entry->d_name);
+    closedir(dir);
+  }
+  return names;
+}
+
+// The signals of a thread from its /proc status (SigBlk), as a bit per signal (bit n - 1).
+unsigned long long blocked_signals(const std::string& status_path)
+{
+  const std::string status = read_file(status_path);
+  const size_t at = status.find("SigBlk:\t");
+  return at == std::string::npos ? 0 : std::strtoull(status.c_str() + at + 8, nullptr, 16);
+}
+
+// Every thread that SDL or a GPU driver starts holds the signals the program handles, so that
+// each of them reaches the program's own thread; that thread holds none of them. With the GL
+// renderer named, the driver starts threads of its own.
+TEST_F(Window, ThreadsOfTheLibrariesHoldTheProgramsSignals)
+{
+  unsigned long long handled = 0;
+  for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGSYS, SIGXFSZ, SIGUSR1})
+    handled |= 1ull << (s - 1);
+  for (const char* renderer : {"", "opengl"}) {
+    SCOPED_TRACE(*renderer ? renderer : "the program's own choice");
+    std::vector<std::pair<std::string, std::string>> env = {{"LSQLAB_SCREEN", "window"}};
+    if (*renderer)
+      env.emplace_back("SDL_RENDER_DRIVER", renderer);
+    Process probe = start_child(key_probe_path(), {"1", "screen"}, server_, env);
+    const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(wait_for(&probe, "frame 2 drawn")) << probe.errors;
+    const std::string tasks = "/proc/" + std::to_string(probe.pid) + "/task/";
+    EXPECT_EQ(blocked_signals(tasks + std::to_string(probe.pid) + "/status") & handled, 0u);
+    int others = 0;
+    for (const std::string& task : list_dir(tasks)) {
+      if (task == std::to_string(probe.pid))
+        continue;
+      ++others;
+      EXPECT_EQ(blocked_signals(tasks + task + "/status") & handled, handled) << "thread " << task;
+    }
+    if (*renderer) {
+      EXPECT_GT(others, 0) << "the GL driver started no thread";
+    }
+    ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
+    EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
+  }
 }
 
 struct EndCase {
@@ -264,26 +365,25 @@ TEST_F(Window, WholeRunEndsByKeysCtrlCOrClosing)
       ASSERT_TRUE(xvfb_close_window(server_, window));
     }
     EXPECT_EQ(finish_child(&run), c.exit_code);
+    EXPECT_EQ(run.errors.find("lsqlab: the window was closed\n") != std::string::npos, c.keys.empty()) << run.errors;
     EXPECT_EQ(xvfb_find_window(server_, "lsqlab .*", 0), 0u) << "the window is gone";
     remove_tree(dir);
   }
 }
 
 // Without a window manager nothing would resize the window: full screen is refused with one
-// line, and the page stays whole in the window as it was.
-TEST_F(Window, FullScreenWithoutAWindowManagerIsRefusedAndThePageStaysWhole)
+// line, said once however often it is asked for, and the page stays whole in the window as it was.
+TEST_F(Window, FullScreenWithoutAWindowManagerIsRefusedOnceAndThePageStaysWhole)
 {
   Process probe = start_child(key_probe_path(), {"1", "screen"}, server_, {{"LSQLAB_SCREEN", "window"}});
   const unsigned long window = xvfb_find_window(server_, title_pattern(1), TIMEOUT_MS);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(wait_for(&probe, "frame 2 drawn at 933x700\n")) << probe.errors;
   const std::string refusal = "lsqlab: no full screen: the display has no window manager that offers it\n";
-  size_t from = probe.errors.size();
-  for (const char* key : {"F11", "alt+Return"}) {
+  for (const char* key : {"F11", "alt+Return F11 alt+Return F11"}) {
     SCOPED_TRACE(key);
     ASSERT_TRUE(xvfb_send_keys(server_, window, key));
-    ASSERT_TRUE(wait_for(&probe, refusal, false, from)) << probe.errors;
-    from = probe.errors.find(refusal, from) + refusal.size();
+    ASSERT_TRUE(wait_for(&probe, refusal)) << probe.errors;
     XvfbRect rect;
     ASSERT_TRUE(xvfb_window_rect(server_, window, &rect));
     EXPECT_EQ(rect.width, 933);
@@ -291,9 +391,10 @@ TEST_F(Window, FullScreenWithoutAWindowManagerIsRefusedAndThePageStaysWhole)
     EXPECT_EQ(probe.errors.find("drawn at 1600x1200"), std::string::npos) << probe.errors;
     expect_frame_shows_pattern(server_, window, false, true, "window-no-wm-full-screen");
   }
-  ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));
-  EXPECT_EQ(finish_child(&probe), 0);
+  ASSERT_TRUE(xvfb_send_keys(server_, window, "Return"));  // read after every key before it
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n13\n");
+  EXPECT_EQ(probe.errors.find(refusal), probe.errors.rfind(refusal)) << probe.errors;
 }
 
 // Under a window manager (openbox, on a server of its own) F11 and Alt+Enter each switch to
@@ -340,7 +441,7 @@ TEST(WindowManager, FullScreenInAndOutByF11AndAltEnter)
     expect_frame_shows_pattern(server, window, false, true, "window-after-full-screen");
   }
   EXPECT_TRUE(xvfb_send_keys(server, window, "Return"));
-  EXPECT_EQ(finish_child(&probe), 0);
+  EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n13\n");
   xvfb_stop_window_manager(&manager);
   xvfb_stop(&server);
