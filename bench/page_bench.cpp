@@ -18,6 +18,7 @@
 #include "chart/plot.h"
 #include "graphics/graph.h"
 #include "graphics_setup.h"
+#include "program_page.h"
 #include "numeric/least_squares.h"
 #include "platform/pc/graphics_kernel.h"
 #include "platform/hardware/cp866.h"
@@ -28,46 +29,11 @@
 
 namespace {
 
-constexpr int16_t STEPS = 160;
-constexpr auto function_label = cp866(" y = F");
-
-struct Series {
-  double g[STEPS + 1];
-  double f[STEPS + 1];
-};
-
-// The nodes, the fitted coefficients, both tabulated series and the markers, made by the
-// driver's own steps (the fit and the table without their printed reports).
-const Series& program_series()
-{
-  static Series series;
-  static bool made = false;
-  if (made)
-    return series;
-  prepare_nodes();
-  LeastSquaresFit fit;
-  compute_fit(node_count, coefficient_count, fit);
-  release_fit(fit);
-  tabulate(series.g, series.f);
-  plot_state.sample_markers = {node_count, variant_data.marker_color, variant_state.nodes, variant_data.samples};
-  made = true;
-  return series;
-}
-
-// The program's own page drawing, with the driver's arguments.
-void draw_page(const double* series1, const double* series2)
-{
-  draw_plot_page(variant_data.variant, variant_state.x_min, variant_state.x_max, series1, series2, STEPS, "x",
-                 function_label.bytes, -1, variant_data.series1_color, variant_data.series2_color);
-}
-
 void BM_plot_page(benchmark::State& state, int16_t hercules, int page)
 {
-  const Series& series = program_series();
   bench_open_graphics(hercules);
-  const double* first = page == 1 ? series.f : series.g;
   for (auto _ : state)
-    draw_page(first, series.f);
+    draw_program_page(page);
   state.SetLabel(hercules ? "hercules" : "ega");
 }
 
@@ -75,9 +41,8 @@ void BM_plot_page(benchmark::State& state, int16_t hercules, int page)
 // temporary file, one write, the exchange of names over the previous round's file).
 void BM_page_png(benchmark::State& state, int16_t hercules, int16_t display)
 {
-  const Series& series = program_series();
   bench_open_graphics(hercules);
-  draw_page(series.g, series.f);
+  draw_program_page(2);
   const PageForm form = display ? PageForm::display : PageForm::raw;
   for (auto _ : state)
     if (write_page_png(bench_temp_dir(), "lsqlab-bench.png", hercules, form) != 0)
@@ -88,9 +53,8 @@ void BM_page_png(benchmark::State& state, int16_t hercules, int16_t display)
 void BM_page_indices(benchmark::State& state, int16_t hercules)
 {
   static uint8_t indices[PAGE_PIXELS_MAX];
-  const Series& series = program_series();
   bench_open_graphics(hercules);
-  draw_page(series.g, series.f);
+  draw_program_page(2);
   for (auto _ : state) {
     visible_page_indices(hercules, indices);
     benchmark::DoNotOptimize(indices);
@@ -103,9 +67,8 @@ void BM_page_indices(benchmark::State& state, int16_t hercules)
 // The drawn page (page 2, both curves) and its picture in the form asked for.
 PngPicture drawn_page(int16_t hercules, int16_t display)
 {
-  const Series& series = program_series();
   bench_open_graphics(hercules);
-  draw_page(series.g, series.f);
+  draw_program_page(2);
   return page_form_picture(hercules, display ? PageForm::display : PageForm::raw);
 }
 

@@ -5,11 +5,12 @@ file(GLOB LSQLAB_CORE_SOURCES CONFIGURE_DEPENDS
      src/platform/hardware/*.cpp src/platform/host/*.cpp src/platform/picture/*.cpp
      src/platform/screen/*.cpp src/platform/pc/*.cpp)
 
-# The SDL window (loaded at run time) and the picture files: the native build's backends, with
-# the table that lists them.
+# The SDL window (loaded at run time), the terminal's pictures and the picture files: the native
+# build's backends, with the table that lists them.
 set(LSQLAB_NATIVE_SCREEN_SOURCES
     src/platform/screen/screen_window.cpp src/platform/screen/sdl_api.cpp
-    src/platform/screen/screen_png.cpp src/platform/screen/screen_table_native.cpp)
+    src/platform/screen/screen_png.cpp src/platform/screen/screen_terminal.cpp
+    src/platform/screen/screen_table_native.cpp)
 # The browser canvas with the page's console and keys, its table, the process as the browser
 # gives it, and the module's JavaScript glue. The
 # page pictures are in both builds: the browser's take their checksums from

@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(markup_ega_fuzz markup_hercules_fuzz nice_scale_fuzz primitives_fuzz svd_fuzz png_encoder_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(markup_ega_fuzz markup_hercules_fuzz nice_scale_fuzz primitives_fuzz svd_fuzz png_encoder_fuzz
+                                   terminal_answers_fuzz)
 
 # Warnings are held as errors by the gcc builds; clang here only instruments.
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -26,6 +26,7 @@ if [ "${1:-}" = "--test" ]; then
     emscripten python3 chromium      # the browser build (web.sh) and its tests in headless Chromium
     python3-html5lib poppler-utils   # the run's HTML report: strict HTML5 parse, its PDF's text
     strace                           # signals landed at chosen system calls in the terminal tests
+    libsixel-bin xterm               # the terminal's pictures: a sixel decoder, encoder and a real sixel terminal
   )
 elif [ "${1:-}" = "--web" ]; then
   packages+=(emscripten python3)     # the browser build, and a server for its folder

@@ -13,7 +13,7 @@ PtyRun start_on_pty(const std::string& dir, const PtyOptions& options)
 {
   RunOptions run;
   run.env = options.env;
-  run.env.emplace_back("LSQLAB_SCREEN", "png");
+  run.env.emplace_back("LSQLAB_SCREEN", options.screen);
   run.env.emplace_back("LSQLAB_PNG_DIR", dir);
   run.unset_env = options.unset_env;
   run.work_dir = dir;

@@ -17,9 +17,11 @@ struct PtyOptions {
   std::vector<std::string> unset_env;
   bool job_control = false;          // run under a shell with job control, in its own process group
   std::vector<std::string> wrapper;  // a program (and its arguments) that runs lsqlab, named last
+  std::string screen = "png";        // LSQLAB_SCREEN
 };
 
-// Starts lsqlab in dir, pages written as PNG files there; pid is -1 when that failed.
+// Starts lsqlab in dir on the screen options name (pages written as PNG files there unless
+// told otherwise); pid is -1 when that failed.
 PtyRun start_on_pty(const std::string& dir, const PtyOptions& options = {});
 
 // ICANON, ECHO and ISIG all off: the settings of a key wait.

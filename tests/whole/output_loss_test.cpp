@@ -183,6 +183,8 @@ TEST(UnreplaceableNames, AreRefusedBeforeTheRun)
        "is a link to a pipe, not a file to replace"},
       {"a link through /proc to a file", "LSQLAB_REPORT_HTML", "err.html", "link:/proc/self/fd/3",
        "is a link through /proc, not a file to replace"},
+      {"a link to a link to a descriptor in /dev", "LSQLAB_REPORT_HTML", "relayed.html", "link:relay",
+       "is a link through /proc, not a file to replace"},
       {"a device", "LSQLAB_REPORT_HTML", "/dev/null", "", "is a character device, not a file to replace"},
       {"a link to a device", "LSQLAB_REPORT_HTML", "null.html", "link:/dev/null",
        "is a link to a character device, not a file to replace"},
@@ -212,6 +214,7 @@ TEST(UnreplaceableNames, AreRefusedBeforeTheRun)
     write_text(dir.file("descriptor"), "");
     ASSERT_EQ(mkdir(dir.file("here").c_str(), 0755), 0);
     ASSERT_EQ(symlink(".", dir.file("alias").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/fd/3", dir.file("relay").c_str()), 0);  // /dev/fd leads into /proc
     std::string name = c.name;
     if (name.rfind("ABSOLUTE", 0) == 0)
       name.replace(0, 8, dir.path);
@@ -278,6 +281,38 @@ TEST(UnreplaceableNames, ReportFolderNestedBeyondAnyPathEndsWithItsCode)
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 3) << run.err;
   EXPECT_NE(run.err.find("lsqlab: cannot write a/a/"), std::string::npos) << run.err;
+}
+
+// Where the window may open, the report cannot take a name its screenshot key may give a
+// shot in the picture folder: the shot told as saved would be overwritten at the run's end.
+// Other names, and those names where no window opens, are the report's to take.
+TEST(UnreplaceableNames, ReportCannotTakeAScreenshotsName)
+{
+  const struct {
+    const char* screen;
+    const char* report;  // in the picture folder
+    int exit_code;       // 2 when refused; without a display the window cannot open (1)
+  } cases[] = {
+      {"window", "lsqlab-shot-1.png", 2},       {"auto", "lsqlab-shot-1.png", 2},
+      {"window", "./lsqlab-shot-99999.png", 2}, {"window", "lsqlab-shot-100000.png", 1},
+      {"window", "lsqlab-shot-0.png", 1},       {"window", "lsqlab-shot-01.png", 1},
+      {"window", "lsqlab-shot-1.png.html", 1},  {"window", "lsqlab-shot-.png", 1},
+      {"png", "lsqlab-shot-1.png", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.screen) + " " + c.report);
+    const TempDir dir;
+    RunOptions options = headless(dir.path);
+    options.env[0].second = c.screen;
+    options.env.emplace_back("LSQLAB_REPORT_HTML", c.report);
+    const RunResult run = run_lsqlab(options);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    if (c.exit_code == 2) {
+      EXPECT_EQ(run.err, "lsqlab: LSQLAB_REPORT_HTML=\"" + std::string(c.report) +
+                             "\" is a name of the window's screenshots; the report needs a name of its own\n");
+      EXPECT_EQ(entries(dir.path), std::vector<std::string>{});
+    }
+  }
 }
 
 // Paths from outside in messages: a newline, ESC and BEL in the report's name, ESC in the

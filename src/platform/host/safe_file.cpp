@@ -29,7 +29,6 @@ static int renameat2(int, const char*, int, const char*, unsigned)
 namespace {
 
 constexpr int TEMPORARY_NAME_TRIES = 100;  // names taken by others before giving up
-constexpr unsigned NUMBERED_NAME_MAX = 99999;
 
 // Every signal that would end the process waits in the mask until the write is over, so a
 // run ended from outside leaves no temporary file; the list is the signal handlers', which

@@ -29,6 +29,8 @@ const char* unreplaceable_kind(const char* path);
 // Signals that would end the process or fail the write half-way wait until it is over.
 int replace_file(const char* dir, const char* name, FileFiller fill, const void* content);
 
+constexpr unsigned NUMBERED_NAME_MAX = 99999;  // the highest N add_numbered_file gives
+
 // Writes a new file dir/<stem>N<suffix> under the first N from 1 up whose name is free,
 // with the same temporary file and signal safety; whatever lies at a taken name (a file, a
 // link, a directory) is never touched, even when it appears meanwhile. Returns 0 and the

@@ -21,8 +21,23 @@ constexpr bool PICTURES_MAY_BE_WRITTEN = false;  // the canvas writes no picture
 constexpr bool PICTURES_MAY_BE_WRITTEN = true;  // any screen but the window may write them
 #endif
 
-// Length of the well-formed UTF-8 character at text that may go to a terminal as it is (not
-// a C1 control, U+0080–U+009F); 0 when the bytes there are no such character.
+// clang-format off
+// Characters that would make the rest of a message read otherwise than its bytes say: the C1
+// controls, the marks, embeddings, overrides and isolates of the writing direction, and the
+// line and paragraph separators.
+constexpr struct {
+  uint32_t first, last;
+} HIDDEN_CHARACTERS[] = {
+  {0x0080, 0x009F},  // C1 controls
+  {0x061C, 0x061C},  // Arabic letter mark
+  {0x200E, 0x200F},  // left-to-right and right-to-left marks
+  {0x2028, 0x202E},  // line and paragraph separators, embeddings and overrides
+  {0x2066, 0x2069},  // isolates
+};
+// clang-format on
+
+// Length of the well-formed UTF-8 character at text that may go to a terminal as it is (none
+// of HIDDEN_CHARACTERS); 0 when the bytes there are no such character.
 int printable_utf8_length(const unsigned char* text)
 {
   int length = 0;
@@ -38,12 +53,17 @@ int printable_utf8_length(const unsigned char* text)
   const unsigned char lead = text[0], second = text[1];
   if (lead < 0xC2 || lead > 0xF4)
     return 0;                              // two-byte overlong forms, lead bytes beyond U+10FFFF
-  if ((lead == 0xC2 && second < 0xA0) ||   // the C1 controls
-      (lead == 0xE0 && second < 0xA0) ||   // three-byte overlong forms
+  if ((lead == 0xE0 && second < 0xA0) ||   // three-byte overlong forms
       (lead == 0xED && second >= 0xA0) ||  // the UTF-16 surrogates
       (lead == 0xF0 && second < 0x90) ||   // four-byte overlong forms
       (lead == 0xF4 && second >= 0x90))    // beyond U+10FFFF
     return 0;
+  uint32_t code = lead & (0x7Fu >> length);
+  for (int k = 1; k < length; ++k)
+    code = code << 6 | (text[k] & 0x3Fu);
+  for (const auto& hidden : HIDDEN_CHARACTERS)
+    if (code >= hidden.first && code <= hidden.last)
+      return 0;
   return length;
 }
 
@@ -150,15 +170,17 @@ int read_choice(const char* name, const char* const (&words)[N], const char* acc
 }
 
 // LSQLAB_SCREEN's words, by ScreenKind.
-constexpr const char* SCREEN_WORDS[] = {"auto", "window", "png"};
+constexpr const char* SCREEN_WORDS[] = {"auto", "window", "png", "terminal"};
 
 void read_choices()
 {
   if (const int adapter = read_choice("LSQLAB_ADAPTER", {"ega", "hercules"}, "ega or hercules"); adapter >= 0)
     platform_settings.hercules = static_cast<int16_t>(adapter);
-  static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png};
+  static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png,
+                                           ScreenKind::terminal};
   if (const int screen =
-          read_choice("LSQLAB_SCREEN", {SCREEN_WORDS[0], SCREEN_WORDS[1], SCREEN_WORDS[2]}, "auto, window or png");
+          read_choice("LSQLAB_SCREEN", {SCREEN_WORDS[0], SCREEN_WORDS[1], SCREEN_WORDS[2], SCREEN_WORDS[3]},
+                      "auto, window, png or terminal");
       screen >= 0)
     platform_settings.screen = screens[screen];
   // Pictures in the screen's shape (blocks of whole pixels), the frame buffer as it is, or
@@ -237,16 +259,29 @@ const char* split_path(const char* path, char (&folder)[PATH_MAX])
   return slash ? slash + 1 : path;
 }
 
-// Where pictures may be written the report cannot take a page's name in their folder: the
-// last page would be overwritten with the report at the end of the run.
-void refuse_report_over_a_page(const char* report)
+// True when name is one the window's screenshot key may give a shot: the stem, N from 1 up
+// without a leading zero, the suffix.
+bool is_shot_name(const char* name)
+{
+  const std::size_t stem = std::strlen(SHOT_PICTURE_STEM);
+  if (std::strncmp(name, SHOT_PICTURE_STEM, stem) != 0 || name[stem] < '1' || name[stem] > '9')
+    return false;
+  char* end = nullptr;
+  const unsigned long number = std::strtoul(name + stem, &end, 10);
+  return number <= NUMBERED_NAME_MAX && std::strcmp(end, SHOT_PICTURE_SUFFIX) == 0;
+}
+
+// The report cannot take a picture's name in their folder, a page's where pages may be
+// written, a screenshot's where the window may open: at the end of the run the report would
+// replace the picture.
+void refuse_report_over_a_picture(const char* report, bool pages, bool shots)
 {
   char report_folder[PATH_MAX], folder[PATH_MAX], pages_folder[PATH_MAX];
   const char* name = split_path(report, folder);
   if (!resolve_folder(folder, report_folder) || !resolve_folder(platform_settings.png_dir, pages_folder) ||
       std::strcmp(report_folder, pages_folder) != 0)
     return;
-  for (unsigned page = 1; page <= PAGE_PICTURES; ++page) {
+  for (unsigned page = 1; pages && page <= PAGE_PICTURES; ++page) {
     char page_name[64];
     std::snprintf(page_name, sizeof page_name, PAGE_PICTURE_NAME, page);
     if (std::strcmp(name, page_name) == 0) {
@@ -256,6 +291,9 @@ void refuse_report_over_a_page(const char* report)
       refuse_setting("LSQLAB_REPORT_HTML", report, true, verdict);
     }
   }
+  if (shots && is_shot_name(name))
+    refuse_setting("LSQLAB_REPORT_HTML", report, true,
+                   "is a name of the window's screenshots; the report needs a name of its own");
 }
 
 // The report's path: a file to be, or one to replace; a directory there can never take it,
@@ -332,9 +370,12 @@ void read_settings()
     platform_settings.png_dir = value;
   read_report_path();
   read_heap();
-  if (PICTURES_MAY_BE_WRITTEN && platform_settings.screen != ScreenKind::window) {
-    refuse_unreplaceable_pages();
+  if (PICTURES_MAY_BE_WRITTEN) {
+    const bool pages = platform_settings.screen != ScreenKind::window;
+    const bool shots = platform_settings.screen != ScreenKind::png;
+    if (pages)
+      refuse_unreplaceable_pages();
     if (platform_settings.report_html)
-      refuse_report_over_a_page(platform_settings.report_html);
+      refuse_report_over_a_picture(platform_settings.report_html, pages, shots);
   }
 }

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
-enum class ScreenKind : int16_t { automatic, window, png };
+enum class ScreenKind : int16_t { automatic, window, png, terminal };
 
-// The LSQLAB_SCREEN word of a kind: "auto", "window" or "png".
+// The LSQLAB_SCREEN word of a kind: "auto", "window", "png" or "terminal".
 const char* screen_kind_word(ScreenKind kind);
 
 // The form of a page's picture: the frame buffer as it is, the screen's shape (blocks of
@@ -32,7 +32,7 @@ struct HeapLimits {
 // The settings as read; only the start-up (pc/startup) hands them out, as each part's config.
 struct PlatformSettings {
   int16_t hercules = 0;                       // LSQLAB_ADAPTER: 0 ega (default), 1 hercules
-  ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window or png
+  ScreenKind screen = ScreenKind::automatic;  // LSQLAB_SCREEN: auto, window, png or terminal
   const char* png_dir = ".";                  // LSQLAB_PNG_DIR: where png mode writes the pages
   std::optional<PageForm> png_form;           // LSQLAB_PNG_FORM: raw, display or print; none when unset
   const char* report_html = nullptr;          // LSQLAB_REPORT_HTML: the run's HTML report, null for none
@@ -46,6 +46,11 @@ extern PlatformSettings platform_settings;
 // The names the plot pages' pictures take in png_dir, for page 1 and 2.
 constexpr char PAGE_PICTURE_NAME[] = "lsqlab-page%u.png";
 constexpr unsigned PAGE_PICTURES = 2;
+
+// The names the window's screenshots take in png_dir: the stem, the first free N from 1 up,
+// the suffix.
+constexpr char SHOT_PICTURE_STEM[] = "lsqlab-shot-";
+constexpr char SHOT_PICTURE_SUFFIX[] = ".png";
 
 // A text from outside as a message shows it, on one line and sending nothing to the terminal:
 // control bytes and malformed UTF-8 escaped (\n, \t, \x1b), a backslash doubled. One escaping
@@ -62,6 +67,7 @@ void show_path(const char* path, char* out);
 // Reads and checks the settings into platform_settings; a malformed value is one line on
 // standard error and exit code 2. So is a report's path that no file may take (see
 // unreplaceable_kind) and, where pictures may be written (any screen but the window), a page
-// picture's name in png_dir that none may take or the report's path naming one of them.
+// picture's name in png_dir that none may take or the report's path naming one of them; where
+// the window may open, the report's path naming a screenshot's.
 // Called once, by the start-up, before the run.
 void read_settings();

@@ -4,6 +4,7 @@
 #include "platform/host/terminal.h"
 
 #include "platform/host/signals.h"
+#include "platform/host/terminal_answers.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -40,6 +41,11 @@ struct TerminalState {
   KeyDecoder decoder;                       // the decoder of standard input
   char notes[NOTE_COUNT][NOTE_BYTES] = {};  // notes held back, in order
   int16_t note_count = 0;
+  const char* volatile leave = nullptr;       // takes the program's picture off the terminal
+  char given_back[KEYS_GIVEN_BACK_MAX] = {};  // keys read ahead, read again first
+  size_t given_back_count = 0;
+  size_t given_back_read = 0;
+  int16_t late_answers = 0;  // 1 while the terminal's answers may still come in
 };
 
 TerminalState terminal;
@@ -72,7 +78,7 @@ bool wait_for_input(int wait_ms)
 }
 
 // Reads standard input, waiting at most wait_ms (negative: without limit).
-int read_stdin_byte(int wait_ms)
+int read_raw_stdin_byte(int wait_ms)
 {
   for (;;) {
     if ((terminal.is_terminal || wait_ms >= 0) && !wait_for_input(wait_ms))
@@ -84,6 +90,43 @@ int read_stdin_byte(int wait_ms)
     if (n < 0 && errno == EINTR)
       continue;
     return KEY_END_OF_INPUT;  // end of input, or an error (a hung-up terminal) that ends it
+  }
+}
+
+// An escape sequence from standard input while the terminal's answers may still come (its
+// Esc read already): read whole, each byte awaited as a key's are; an answer is dropped,
+// anything else given back as the keys it was.
+void sift_late_answer()
+{
+  char bytes[KEYS_GIVEN_BACK_MAX];
+  bytes[0] = static_cast<char>(KEY_ESC);
+  size_t length = 1;
+  for (;;) {
+    TerminalAnswers so_far;
+    if (length == sizeof bytes || parse_terminal_answers(bytes, length, false, &so_far) == length)
+      break;
+    const int byte = read_raw_stdin_byte(ESCAPE_WAIT_MS);
+    if (byte < 0)
+      break;
+    bytes[length++] = static_cast<char>(byte);
+  }
+  TerminalAnswers answers;
+  parse_terminal_answers(bytes, length, true, &answers);
+  if (answers.primary_seen)
+    terminal.late_answers = 0;  // the last of them has come
+  stdin_give_back(answers.keys, answers.key_count);
+}
+
+// The next byte for the key decoder: the keys given back first, then standard input.
+int read_stdin_byte(int wait_ms)
+{
+  for (;;) {
+    if (terminal.given_back_read < terminal.given_back_count)
+      return static_cast<unsigned char>(terminal.given_back[terminal.given_back_read++]);
+    const int byte = read_raw_stdin_byte(wait_ms);
+    if (byte != KEY_ESC || !terminal.late_answers)
+      return byte;
+    sift_late_answer();
   }
 }
 
@@ -143,8 +186,16 @@ void put_title()
   release_handled_signals(&mask_before);
 }
 
+// Takes the picture off the terminal; async-signal-safe.
+void write_leave()
+{
+  if (const char* leave = terminal.leave)
+    write_all(1, leave, std::strlen(leave));
+}
+
 void restore_at_exit()
 {
+  write_leave();
   restore_terminal_if_raw();
   restore_title();
 }
@@ -162,6 +213,7 @@ void write_held_notes()
 // What the signal handlers do here; only async-signal-safe calls.
 void before_end()
 {
+  write_leave();
   if (terminal.raw_active)
     tcsetattr(0, TCSANOW, &terminal.saved);
   restore_title();
@@ -172,6 +224,7 @@ void before_end()
 // continue sets ours again.
 void give_terminal_for_stop()
 {
+  write_leave();
   tcsetattr(0, TCSANOW, &terminal.saved);
   if (terminal.title_saved) {
     restore_title();
@@ -247,6 +300,19 @@ void terminal_prepare()
 
 void terminal_on_redraw(void (*redraw)()) { terminal.redraw = redraw; }
 
+void terminal_on_leave(const char* bytes) { terminal.leave = bytes; }
+
+void stdin_expect_late_answers() { terminal.late_answers = 1; }
+
+void stdin_give_back(const char* bytes, size_t count)
+{
+  if (count > KEYS_GIVEN_BACK_MAX)
+    count = KEYS_GIVEN_BACK_MAX;
+  std::memcpy(terminal.given_back, bytes, count);
+  terminal.given_back_count = count;
+  terminal.given_back_read = 0;
+}
+
 void stdin_begin_wait()
 {
   if (!terminal.is_terminal || terminal.raw_active)
@@ -268,7 +334,8 @@ void stdin_end_wait() { restore_terminal_if_raw(); }
 
 bool stdin_key_ready(int wait_ms)
 {
-  if (terminal.input_ended || terminal.decoder.pushed_back != KEY_NO_BYTE)
+  if (terminal.input_ended || terminal.decoder.pushed_back != KEY_NO_BYTE ||
+      terminal.given_back_read < terminal.given_back_count)
     return true;
   pollfd fd = {0, POLLIN, 0};
   return poll(&fd, 1, wait_ms) > 0;

@@ -4,6 +4,8 @@
 // notes on standard error held back while they would break into a screen.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/host/key_decoder.h"
 
 // Remembers the terminal's settings and installs their restoration at exit and, through the
@@ -14,6 +16,19 @@ void terminal_prepare();
 // Called at a wait after a continue and after the terminal was resized, to draw the screen
 // again; none until set.
 void terminal_on_redraw(void (*redraw)());
+
+// Bytes that take a picture of the program's off the terminal (a constant text; null: none):
+// written at exit, on a fatal signal and for a stop at a wait, as long as they are set.
+void terminal_on_leave(const char* bytes);
+
+// Bytes read ahead from standard input that were keys (typed while the terminal's answers were
+// awaited): read again, in order, before anything new. At most KEYS_GIVEN_BACK_MAX are kept.
+constexpr size_t KEYS_GIVEN_BACK_MAX = 256;
+void stdin_give_back(const char* bytes, size_t count);
+
+// The terminal was asked and its answers did not all come in time: from now on they are
+// sifted out of standard input, never read as keys, until its device attributes have come.
+void stdin_expect_late_answers();
 
 // A wait on standard input: raw mode for its duration when it is a terminal.
 // stdin_end_wait is async-signal-safe: it also gives the terminal back on a fatal path.

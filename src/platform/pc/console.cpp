@@ -344,8 +344,10 @@ int16_t next_screen()
 
 void redraw_console()
 {
-  if (!screen_redraw())
-    redraw_text_screen();
+  if (screen_redraw())
+    return;
+  redraw_text_screen();
+  screen_redraw_under_text();
 }
 
 KeyWait wait_for_key()

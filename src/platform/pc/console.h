@@ -81,5 +81,6 @@ int16_t getch();
 void redraw_text_screen();
 
 // What the terminal shows, drawn again after a continue or a resize: the open screen's page
-// where its backend draws it on the terminal, else the kept text screen.
+// where its backend draws it on the terminal, else the kept text screen and what the screen
+// shows under it.
 void redraw_console();

@@ -156,5 +156,5 @@ int write_page_png(const char* dir, const char* name, int16_t hercules, PageForm
 int write_shot_png(const char* dir, int16_t hercules, PageForm form, char* name, size_t name_size)
 {
   const PageInForm page{hercules, form};
-  return add_numbered_file(dir, "lsqlab-shot-", ".png", put_page_png, &page, name, name_size);
+  return add_numbered_file(dir, SHOT_PICTURE_STEM, SHOT_PICTURE_SUFFIX, put_page_png, &page, name, name_size);
 }

@@ -69,6 +69,8 @@ ScreenOpened open_first_that_opens(const ScreenConfig& config)
       continue;
     screen.failure[0] = '\0';
     opened = backend.open(config);
+    if (opened == ScreenOpened::declined)
+      continue;
     if (opened == ScreenOpened::ok) {
       screen.backend = &backend;
       if (failed && *why && backend.describe) {
@@ -178,4 +180,10 @@ bool screen_redraw()
     return false;
   screen.backend->redraw();
   return true;
+}
+
+void screen_redraw_under_text()
+{
+  if (screen.backend && screen.backend->redraw_under_text)
+    screen.backend->redraw_under_text();
 }

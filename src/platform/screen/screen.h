@@ -44,9 +44,11 @@ struct KeyWait {
   int16_t page_lost = 0;  // 1 when the page was lost instead
 };
 
-// What opening the screen gave: open, no display for the window that was asked for, or a
-// picture directory that cannot take the pages.
-enum class ScreenOpened : int16_t { ok, no_display, picture_directory };
+// What opening the screen gave: open, no display for the window (or no pictures in the terminal)
+// that was asked for, or a picture directory that cannot take the pages.
+// In auto mode a backend may also decline (the terminal that shows no pictures): the next is
+// tried without a word, as if it had not been wanted.
+enum class ScreenOpened : int16_t { ok, no_display, picture_directory, declined };
 
 // Keeps the start-up's config for every later open; the screen is closed.
 void screen_configure(const ScreenConfig& config);
@@ -88,3 +90,7 @@ KeyWait screen_wait_key();
 // Draws the shown page again where the backend keeps none of its own (after a continue or a
 // resize of the terminal); false when the open screen has nothing to draw again.
 bool screen_redraw();
+
+// After the console drew its text screen again (screen_redraw gave false): what the open screen
+// shows under it, drawn again (the picture files' line of the wait on a terminal).
+void screen_redraw_under_text();

@@ -29,6 +29,9 @@ struct ScreenBackend {
   // How the fallback line says what it does instead of an earlier choice that failed
   // ("writing the pages as PNG files in DIR"), into out of size bytes.
   void (*describe)(const ScreenConfig&, char* out, size_t size);
+  // Draws again what the backend shows under the console's text screen, once that was drawn
+  // again (the picture files' line of the wait on a terminal); null: nothing.
+  void (*redraw_under_text)();
 };
 
 // The backends the build has, in auto mode's order: the first wanted that opens is chosen.
@@ -64,6 +67,11 @@ constexpr uint32_t ICON_SIZE_PIXELS_MAX = 128u * 128u;
 // The SDL window's record (screen_window.cpp), registered by the programs that link it in. The
 // other backends' records are named only by their build's table.
 extern const ScreenBackend sdl_window_screen;
+
+// The line of a plot page's wait into out (size bytes): "lsqlab: plot page 1 of 2 written to
+// ./lsqlab-page1.png — any key continues, Ctrl-C quits" with the page's words (screen_words),
+// without "written to" when shown_path is "" (already escaped for showing).
+void compose_wait_status(const ShownPage& shown, const char* shown_path, char* out, size_t size);
 
 // Makes dir ready to take the picture files: creates it with its missing parents, then checks
 // that it is a directory this process may write in. Returns 0, or the errno saying why it

@@ -1,5 +1,6 @@
 // The picture-file backend: every presented page becomes the next lsqlab-pageN.png in the
-// picture directory, and the key of the wait comes from standard input.
+// picture directory, and the key of the wait comes from standard input. On a terminal a line
+// under the text says which page waits and where it was written.
 #include "platform/screen/screen_backend.h"
 
 #include "platform/host/settings.h"
@@ -12,14 +13,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 struct PictureFilesState {
-  const char* dir = ".";              // the picture directory of the open screen
-  PageForm form = PageForm::display;  // the pictures' form
-  char lost_path[PATH_MAX] = {};      // the page that could not be written, named in PageShown
+  const char* dir = ".";                   // the picture directory of the open screen
+  PageForm form = PageForm::display;       // the pictures' form
+  char lost_path[PATH_MAX] = {};           // the page that could not be written, named in PageShown
+  int16_t line_shown = 0;                  // 1 once a wait's line is on the terminal
+  char line[SHOWN_PATH_BYTES + 192] = {};  // the latest wait's line
 };
 
 PictureFilesState picture_files;
@@ -40,6 +44,32 @@ int make_directories(const char* dir)
     *p = '/';
   }
   return (mkdir(path, 0777) == 0 || errno == EEXIST) ? 0 : errno;
+}
+
+// TERM unset, empty or "dumb": a terminal that knows no escape sequences.
+bool terminal_is_dumb()
+{
+  const char* term = std::getenv("TERM");
+  return !term || !*term || std::strcmp(term, "dumb") == 0;
+}
+
+// The wait's line on the terminal, under the text: in the place of the previous wait's line
+// (the cursor kept at its start) or at the start of the cursor's row; a dumb terminal gets
+// each as a line of its own.
+void put_wait_line(bool over_previous)
+{
+  if (terminal_is_dumb())
+    std::fprintf(stdout, "%s\n", picture_files.line);
+  else
+    std::fprintf(stdout,
+                 "%s\x1b"
+                 "7%s\x1b[K",
+                 over_previous ? "\x1b"
+                                 "8\x1b[J"
+                               : "\r",
+                 picture_files.line);
+  std::fflush(stdout);
+  picture_files.line_shown = 1;
 }
 
 }  // namespace
@@ -85,12 +115,30 @@ PageShown pictures_present(const ShownPage& shown)
   char path[PATH_MAX + 64], shown_path[SHOWN_PATH_BYTES], note[SHOWN_PATH_BYTES + 64];
   std::snprintf(path, sizeof path, "%s/%s", dir, name);
   show_path(path, shown_path);
+  if (isatty(1)) {  // the wait shown on the terminal: the line names the page's file
+    compose_wait_status(shown, shown_path, picture_files.line, sizeof picture_files.line);
+    put_wait_line(picture_files.line_shown != 0);
+    return {};
+  }
   std::snprintf(note, sizeof note, "lsqlab: page written to %s", shown_path);
   terminal_note(note);  // held back while it would scroll the screen on the terminal
   return {};
 }
 
-void pictures_close() {}
+void pictures_redraw_line()
+{
+  if (picture_files.line_shown && !terminal_is_dumb())
+    put_wait_line(false);  // under the text screen just drawn again
+}
+
+void pictures_close()
+{
+  if (picture_files.line_shown && !terminal_is_dumb()) {
+    std::fputs("\n", stdout);  // what follows starts under the line
+    std::fflush(stdout);
+  }
+  picture_files.line_shown = 0;
+}
 
 // The last resort of auto mode, always at hand.
 bool pictures_always(const ScreenConfig&) { return true; }
@@ -117,4 +165,5 @@ extern const ScreenBackend picture_files_screen = {
     .wanted_in_auto = pictures_always,
     .prepare = pictures_prepare,
     .describe = pictures_describe,
+    .redraw_under_text = pictures_redraw_line,
 };

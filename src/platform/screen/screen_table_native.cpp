@@ -1,6 +1,7 @@
-// The native build's backends, in auto mode's order: the window where a display is named,
-// then the picture files. lsqlab itself holds no window: its row stands in for the window
-// program, which the run was handed to at start, and registers the SDL window over it there.
+// The native build's backends, in auto mode's order: the window where a display is named, the
+// terminal's own pictures where it shows them, then the picture files. lsqlab itself holds no
+// window: its row stands in for the window program, which the run was handed to at start, and
+// registers the SDL window over it there.
 #include "platform/screen/screen_backend.h"
 
 #include "platform/host/window_program.h"
@@ -30,10 +31,12 @@ const ScreenBackend window_program_screen = {
     .wanted_in_auto = display_named,
     .prepare = nullptr,
     .describe = nullptr,
+    .redraw_under_text = nullptr,
 };
 
 }  // namespace
 
+extern const ScreenBackend terminal_screen;       // screen_terminal.cpp
 extern const ScreenBackend picture_files_screen;  // screen_png.cpp
 
-ScreenTable screen_table = {{&window_program_screen, &picture_files_screen}, 2};
+ScreenTable screen_table = {{&window_program_screen, &terminal_screen, &picture_files_screen}, 3};

@@ -85,4 +85,5 @@ extern const ScreenBackend canvas_screen = {
     .wanted_in_auto = canvas_always,
     .prepare = nullptr,
     .describe = nullptr,
+    .redraw_under_text = nullptr,
 };

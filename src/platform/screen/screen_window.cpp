@@ -718,4 +718,5 @@ const ScreenBackend sdl_window_screen = {
     .wanted_in_auto = display_named,
     .prepare = nullptr,
     .describe = nullptr,
+    .redraw_under_text = nullptr,
 };

@@ -26,7 +26,7 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
   const BadSetting cases[] = {
       {"LSQLAB_ADAPTER", "vga", "ega or hercules"},
       {"LSQLAB_ADAPTER", "EGA", "ega or hercules"},
-      {"LSQLAB_SCREEN", "x11", "auto, window or png"},
+      {"LSQLAB_SCREEN", "x11", "auto, window, png or terminal"},
       {"LSQLAB_PNG_FORM", "square", "display, raw or print"},
       {"LSQLAB_PNG_FORM", "Raw", "display, raw or print"},
       {"LSQLAB_PNG_FORM", "Print", "display, raw or print"},
@@ -45,7 +45,7 @@ TEST(Settings, MalformedValueEndsWithCode2BeforeTheRun)
       {"LSQLAB_HEAP_FAIL_AT", "99999999999", "request number"},
       // Set but empty is no value: refused, not taken for the default.
       {"LSQLAB_ADAPTER", "", "ega or hercules"},
-      {"LSQLAB_SCREEN", "", "auto, window or png"},
+      {"LSQLAB_SCREEN", "", "auto, window, png or terminal"},
       {"LSQLAB_PNG_DIR", "", "a directory"},
       {"LSQLAB_REPORT_HTML", "", "a path of a file"},
       {"LSQLAB_PNG_FORM", "", "display, raw or print"},
@@ -105,8 +105,19 @@ TEST(Settings, RejectedValueIsQuotedEscapedAndCut)
       {"\xF0\x90\x80\x80", "\"\xF0\x90\x80\x80\""},   // U+10000
       {"\xF4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},  // U+110000
       {"\xF4\x8F\xBF\xBF", "\"\xF4\x8F\xBF\xBF\""},   // U+10FFFF
-      {a64, "\"" + a64 + "\""},                       // 64 characters: not cut
-      {a64 + "b", "\"" + a64 + "\xE2\x80\xA6\""},     // 65: cut, with an ellipsis
+      // What would make the rest of the line read otherwise escaped, their neighbours kept: a
+      // right-to-left override (a name holding "gnp.exe" shown as "exe.png"); U+061C, U+200E and
+      // U+200F, the marks of the writing direction; U+2028 and U+2029, the line and paragraph
+      // separators; U+2066 and U+2069, the first and last isolate; then U+061B, U+200D, U+2027,
+      // U+202F, U+2065 and U+206A beside them.
+      {"a\xE2\x80\xAEgnp.exe", R"("a\xe2\x80\xaegnp.exe")"},
+      {"\xD8\x9C\xE2\x80\x8E\xE2\x80\x8F", R"("\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f")"},
+      {"\xE2\x80\xA8\xE2\x80\xA9", R"("\xe2\x80\xa8\xe2\x80\xa9")"},
+      {"\xE2\x81\xA6\xE2\x81\xA9", R"("\xe2\x81\xa6\xe2\x81\xa9")"},
+      {"\xD8\x9B\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA",
+       "\"\xD8\x9B\xE2\x80\x8D\xE2\x80\xA7\xE2\x80\xAF\xE2\x81\xA5\xE2\x81\xAA\""},
+      {a64, "\"" + a64 + "\""},                    // 64 characters: not cut
+      {a64 + "b", "\"" + a64 + "\xE2\x80\xA6\""},  // 65: cut, with an ellipsis
       {std::string(120 * 1024, 'z'), "\"" + std::string(64, 'z') + "\xE2\x80\xA6\""},
       {cyrillic_64 + "\x1b", "\"" + cyrillic_64 + "\xE2\x80\xA6\""},  // counted in characters
   };

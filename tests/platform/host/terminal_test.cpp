@@ -228,28 +228,42 @@ TEST(Terminal, HintLineWhenTheReportsGoElsewhere)
   }
 }
 
-// On one terminal for reports and notes, the pictures' "page written" lines wait until the run
-// has left its screens: none breaks into the table, which stays whole on 80×25 during the page
-// waits; both come out at the end.
-TEST(Terminal, PageNotesWaitUntilTheScreenIsLeft)
+// On a terminal each plot-page wait shows one line under the table naming the page and its
+// file, so that the screen changes at every wait; the table stays whole on 80×25, and the
+// "page written" notes are not repeated at the end.
+TEST(Terminal, PlotPageWaitsShowALineNamingThePageFile)
 {
   const std::string dir = make_temp_dir();
   PtyRun run = start_on_pty(dir);
   ASSERT_GT(run.pid, 0);
-  for (const auto ready : {at_first_wait, at_table_wait, at_page1_wait, at_page2_wait}) {
+  const std::string lines[] = {
+      "\r\x1b"
+      "7lsqlab: plot page 1 of 2 written to " +
+          dir + "/lsqlab-page1.png \u2014 any key continues, Ctrl-C quits\x1b[K",
+      "\x1b"
+      "8\x1b[J\x1b"
+      "7lsqlab: plot page 2 of 2: G (red) and F (yellow) written to " +
+          dir + "/lsqlab-page2.png \u2014 any key continues, Ctrl-C quits\x1b[K",
+  };
+  const auto shows = [](const std::string& line) {
+    return [line](const std::string& out) { return out.find(line) != std::string::npos; };
+  };
+  for (const auto& ready : std::vector<std::function<bool(const std::string&)>>{at_first_wait, at_table_wait,
+                                                                                shows(lines[0]), shows(lines[1])}) {
     ASSERT_TRUE(wait_for_key_wait(&run, ready)) << run.output;
-    EXPECT_EQ(run.output.find("page written"), std::string::npos);
     ASSERT_EQ(write(run.master, "\r", 1), 1);
   }
-  const size_t table = run.output.rfind("\x1b[H\x1b[2J");
-  ASSERT_NE(table, std::string::npos);
   ASSERT_EQ(wait_for_end(&run), 0);
-  const std::string notes = "lsqlab: page written to " + dir + "/lsqlab-page1.png\r\n" + "lsqlab: page written to " +
-                            dir + "/lsqlab-page2.png\r\n";
-  const size_t at = run.output.find(notes);
-  ASSERT_NE(at, std::string::npos) << run.output;
-  // The table and everything up to the notes fit 25 rows: its first line never scrolled away.
-  EXPECT_LE(count_of(run.output.substr(table, at - table), "\n"), 24u);
+  EXPECT_EQ(count_of(run.output, "lsqlab: plot page"), 2u) << run.output;
+  EXPECT_EQ(run.output.find("page written"), std::string::npos) << run.output;
+  const size_t table = run.output.rfind("\x1b[H\x1b[2J");
+  const size_t first = run.output.find(lines[0]);
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_LT(table, first);
+  // The table fits 25 rows with the line under it, and the second line takes the first one's
+  // place: nothing but the line's own wrap moves the table.
+  EXPECT_LE(count_of(run.output.substr(table, first - table), "\n"), 24u);
+  EXPECT_EQ(count_of(run.output.substr(first), "\n"), 1u) << "only the line end after the last line";
   finish(&run);
   remove_tree(dir);
 }

@@ -40,6 +40,7 @@ const ScreenBackend remembering_files = {
     .wanted_in_auto = always,
     .prepare = nullptr,
     .describe = nullptr,
+    .redraw_under_text = nullptr,
 };
 
 struct HandOut {

@@ -82,6 +82,7 @@ const ScreenBackend recording_window = {
     .wanted_in_auto = window_wanted_here,
     .prepare = nullptr,
     .describe = nullptr,
+    .redraw_under_text = nullptr,
 };
 const ScreenBackend recording_files = {
     .name = "png",
@@ -93,6 +94,7 @@ const ScreenBackend recording_files = {
     .wanted_in_auto = always,
     .prepare = nullptr,
     .describe = files_describe,
+    .redraw_under_text = nullptr,
 };
 
 // The table as the build has it, put back after each test.
