@@ -8,6 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libpng-dev zlib1g-dev libdeflate-dev libsdl2-dev
+  gettext                            # the catalogues of the program's words: xgettext, msgfmt
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(
@@ -26,6 +27,7 @@ if [ "${1:-}" = "--test" ]; then
     emscripten python3 chromium      # the browser build (web.sh) and its tests in headless Chromium
     python3-html5lib poppler-utils   # the run's HTML report: strict HTML5 parse, its PDF's text
     strace                           # signals landed at chosen system calls in the terminal tests
+    locales                          # a Russian locale compiled for the tests (localedef)
     libsixel-bin xterm               # the terminal's pictures: a sixel decoder, encoder and a real sixel terminal
   )
 elif [ "${1:-}" = "--web" ]; then

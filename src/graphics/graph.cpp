@@ -7,6 +7,7 @@
 #include "platform/pc/graphics_kernel.h"
 #include "platform/pc/console.h"
 #include "platform/hardware/video.h"
+#include "platform/host/messages.h"
 #include "runtime/alloc.h"
 #include "runtime/termination.h"
 
@@ -25,7 +26,7 @@ constexpr int16_t LINE_STEP_PX = 13;
 [[noreturn]] void fail_graphics()
 {
   cprintf(" Eraro de Grafika Sistemo: %s\n", grapherrormsg(graph_state.graph_result));
-  std::fprintf(stderr, "lsqlab: cannot start graphics: %s\n", graph_error_reason(graph_state.graph_result));
+  std::fprintf(stderr, _("lsqlab: cannot start graphics: %s\n"), graph_error_reason(graph_state.graph_result));
   end_process(1);
 }
 

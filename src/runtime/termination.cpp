@@ -7,6 +7,7 @@
 
 #include "platform/pc/console.h"
 #include "platform/host/terminal.h"
+#include "platform/host/messages.h"
 
 TerminationState termination_state;
 
@@ -30,7 +31,7 @@ static constexpr int16_t OUTPUT_LOST_CODE = 3;
   if (lost_output.error) {
     char shown[SHOWN_PATH_BYTES];
     show_path(lost_output.what, shown);  // a path from outside, or "standard output"
-    std::fprintf(stderr, "lsqlab: cannot write %s: %s\n", shown, std::strerror(lost_output.error));
+    std::fprintf(stderr, _("lsqlab: cannot write %s: %s\n"), shown, std::strerror(lost_output.error));
     if (code == 0)
       code = OUTPUT_LOST_CODE;
   }

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 namespace {
@@ -72,6 +73,11 @@ void open_onto(const std::string& path, int flags, int fd)
     const rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
   }
+  // The program's English words whatever language the developer's session speaks, unless
+  // the test names a locale.
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_CTYPE"})
+    unsetenv(name);
+  setenv("LANG", "C.UTF-8", 1);
   for (const auto& name : options.unset_env)
     unsetenv(name.c_str());
   for (const auto& [name, value] : options.env)

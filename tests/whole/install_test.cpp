@@ -134,6 +134,32 @@ TEST(Install, WindowRunsGoToTheWindowProgramInstalledBeside)
   }
 }
 
+// Each installed program finds the catalogue under its own prefix; a copy with nothing
+// installed beside it speaks English.
+TEST(Install, ProgramsFindTheirCatalogueInstalledBeside)
+{
+  ASSERT_EQ(installed().run.exit_code, 0);
+  ASSERT_EQ(access(installed_path("share/locale/ru/LC_MESSAGES/lsqlab.mo").c_str(), R_OK), 0);
+  const std::string alone = make_temp_dir();
+  ASSERT_EQ(shell("cp '" + installed_path("bin/lsqlab") + "' '" + alone + "/lsqlab'").exit_code, 0);
+  const std::string russian = "lsqlab: LSQLAB_ADAPTER=\"x\": недопустимое значение; допустимо: ega или hercules\n";
+  const std::string english = "lsqlab: LSQLAB_ADAPTER=\"x\" is not valid; accepted: ega or hercules\n";
+  const std::pair<std::string, std::string> programs[] = {
+      {installed_path("bin/lsqlab"), russian},
+      {installed_path("libexec/lsqlab/lsqlab-window"), russian},
+      {alone + "/lsqlab", english},
+  };
+  for (const auto& [program, err] : programs) {
+    SCOPED_TRACE(program);
+    RunOptions options;
+    options.env = {{"LANG", "ru_RU.UTF-8"}, {"LOCPATH", TEST_LOCALE_DIR}, {"LSQLAB_ADAPTER", "x"}};
+    const RunResult run = run_program(program, options);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, err);
+  }
+  remove_tree(alone);
+}
+
 TEST(Install, ManPageHasItsSectionsAndEveryVariable)
 {
   ASSERT_EQ(installed().run.exit_code, 0);
@@ -149,13 +175,12 @@ TEST(Install, ManPageHasItsSectionsAndEveryVariable)
   EXPECT_EQ(page.find('@'), std::string::npos) << "a configure placeholder was left in the page";
 }
 
-// The page is dated by its release in NEWS.md (or SOURCE_DATE_EPOCH's day, when the build was
-// configured with one) and passes mandoc's lint at warning level: no missing date, sections in
-// order, SEE ALSO sorted.
-TEST(Install, ManPageIsDatedAndLintClean)
+// Both pages are dated by the release in NEWS.md (or SOURCE_DATE_EPOCH's day, when the build
+// was configured with one) and pass mandoc's lint at warning level: no missing date, sections
+// in order, SEE ALSO sorted.
+TEST(Install, ManPagesAreDatedAndLintClean)
 {
   ASSERT_EQ(installed().run.exit_code, 0);
-  const std::string page = gunzipped("share/man/man1/lsqlab.1.gz");
   std::string date;
   if (*LSQLAB_SOURCE_DATE_EPOCH) {
     const time_t epoch = static_cast<time_t>(std::strtoll(LSQLAB_SOURCE_DATE_EPOCH, nullptr, 10));
@@ -169,26 +194,61 @@ TEST(Install, ManPageIsDatedAndLintClean)
     ASSERT_NE(at, std::string::npos) << "NEWS.md has no entry of this version";
     date = news.substr(at + heading.size(), 10);
   }
-  EXPECT_EQ(page.substr(0, page.find('\n')),
-            ".TH LSQLAB 1 \"" + date + "\" \"lsqlab " + LSQLAB_PROJECT_VERSION + "\" \"User Commands\"");
-  EXPECT_NE(page.find("\n.SH SEE ALSO\n"), std::string::npos);
-  if (!have_program("/usr/bin/mandoc"))
-    GTEST_SKIP() << "mandoc is not installed";
-  const RunResult lint =
-      shell("gzip -dc '" + installed_path("share/man/man1/lsqlab.1.gz") + "' | mandoc -T lint -W warning 2>&1");
-  EXPECT_EQ(lint.exit_code, 0) << lint.out;
-  EXPECT_EQ(lint.out, "");
+  struct Page {
+    const char* path;
+    const char* section_title;
+    const char* see_also;
+  };
+  const Page pages[] = {
+      {"share/man/man1/lsqlab.1.gz", "User Commands", "\n.SH SEE ALSO\n"},
+      {"share/man/ru/man1/lsqlab.1.gz", "Пользовательские команды", "\n.SH \"СМОТРИТЕ ТАКЖЕ\"\n"},
+  };
+  for (const Page& p : pages) {
+    SCOPED_TRACE(p.path);
+    const std::string page = gunzipped(p.path);
+    EXPECT_EQ(page.substr(0, page.find('\n')),
+              ".TH LSQLAB 1 \"" + date + "\" \"lsqlab " + LSQLAB_PROJECT_VERSION + "\" \"" + p.section_title + "\"");
+    EXPECT_NE(page.find(p.see_also), std::string::npos);
+    if (!have_program("/usr/bin/mandoc"))
+      continue;
+    const RunResult lint = shell("gzip -dc '" + installed_path(p.path) + "' | mandoc -T lint -W warning 2>&1");
+    EXPECT_EQ(lint.exit_code, 0) << lint.out;
+    EXPECT_EQ(lint.out, "");
+  }
 }
 
-TEST(Install, ManPageRendersWithoutWarnings)
+// The English page and the Russian one, which man shows under a Russian locale.
+TEST(Install, ManPagesRenderWithoutWarnings)
 {
   if (!have_program("/usr/bin/man"))
     GTEST_SKIP() << "man is not installed";
   ASSERT_EQ(installed().run.exit_code, 0);
-  const RunResult run = shell("MANWIDTH=80 man --warnings -l '" + installed_path("share/man/man1/lsqlab.1.gz") + "'");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find("EXIT STATUS"), std::string::npos);
+  const std::pair<const char*, const char*> pages[] = {
+      {"share/man/man1/lsqlab.1.gz", "EXIT STATUS"},
+      {"share/man/ru/man1/lsqlab.1.gz", "КОДЫ ЗАВЕРШЕНИЯ"},
+  };
+  for (const auto& [page, heading] : pages) {
+    SCOPED_TRACE(page);
+    const RunResult run = shell("MANWIDTH=80 man --warnings -l '" + installed_path(page) + "'");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find(heading), std::string::npos);
+  }
+}
+
+// The Russian page holds every variable and file the English one does.
+TEST(Install, RussianManPageNamesWhatTheEnglishOneDoes)
+{
+  ASSERT_EQ(installed().run.exit_code, 0);
+  const std::string english = gunzipped("share/man/man1/lsqlab.1.gz");
+  const std::string russian = gunzipped("share/man/ru/man1/lsqlab.1.gz");
+  ASSERT_FALSE(russian.empty());
+  const std::regex named("\n\\.(?:B|BR|I|IR) ([A-Za-z_.@/-]*(?:LSQLAB_|lsqlab-|sorry)[A-Za-z0-9_.@/-]*)");
+  size_t names = 0;
+  for (auto m = std::sregex_iterator(english.begin(), english.end(), named); m != std::sregex_iterator(); ++m, ++names)
+    EXPECT_NE(russian.find((*m)[1]), std::string::npos) << (*m)[1];
+  EXPECT_GE(names, 10u) << "the English page's names were not found";
+  EXPECT_EQ(russian.find('@'), std::string::npos) << "a configure placeholder was left in the page";
 }
 
 TEST(Install, DesktopEntryRunsInATerminal)
@@ -200,6 +260,8 @@ TEST(Install, DesktopEntryRunsInATerminal)
   EXPECT_NE(entry.find("\nIcon=lsqlab\n"), std::string::npos);
   EXPECT_NE(entry.find("\nTerminal=true\n"), std::string::npos);
   EXPECT_NE(entry.find("\nStartupWMClass=lsqlab\n"), std::string::npos);  // the window's class
+  for (const char* key : {"Name[ru]=", "GenericName[ru]=", "Comment[ru]=", "Keywords[ru]="})
+    EXPECT_NE(entry.find(std::string("\n") + key), std::string::npos) << key;
   if (!have_program("/usr/bin/desktop-file-validate"))
     GTEST_SKIP() << "desktop-file-validate is not installed";
   const RunResult run = shell("desktop-file-validate '" + path + "'");
@@ -294,6 +356,8 @@ TEST(Install, MetainfoNamesTheDesktopEntryAndLicence)
   EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">lsqlab.desktop</launchable>"), std::string::npos);
   EXPECT_NE(metainfo.find("<project_license>MIT</project_license>"), std::string::npos);
   EXPECT_NE(metainfo.find("<release version=\"" LSQLAB_PROJECT_VERSION "\""), std::string::npos);
+  for (const char* element : {"<name xml:lang=\"ru\">", "<summary xml:lang=\"ru\">", "<p xml:lang=\"ru\">"})
+    EXPECT_NE(metainfo.find(element), std::string::npos) << element;
   if (!have_program("/usr/bin/appstreamcli"))
     GTEST_SKIP() << "appstreamcli is not installed";
   const RunResult run = shell("appstreamcli validate --no-net --no-color '" + path + "'");

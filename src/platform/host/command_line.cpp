@@ -1,6 +1,7 @@
 // Answers --help and --version, refuses every other argument; the run itself has none.
 #include "platform/host/command_line.h"
 
+#include "platform/host/messages.h"
 #include "platform/host/settings.h"
 
 #include <getopt.h>
@@ -16,9 +17,10 @@
 
 namespace {
 
+// clang-format off
 // What the program does, its options, settings and exit codes; every line fits 79 columns,
 // and the two tables are kept word for word in the README.
-constexpr char usage_text[] =
+constexpr char usage_text[] = N_(
     "Usage: lsqlab [--help | --version]\n"
     "\n"
     "Fits F(x) = c0 + c1*atan(x + 1.5708) to eleven built-in samples by least\n"
@@ -68,16 +70,17 @@ constexpr char usage_text[] =
     "  2  a bad setting or argument, or an unusable picture directory\n"
     "  3  an output (report or picture) could not be written\n"
     "  5  Ctrl-C at a key wait, or a memory shortage (the report is in sorry.inf)\n"
-    "  7  the decomposition failed\n";
+    "  7  the decomposition failed\n");
+// clang-format on
 
 constexpr char exit_codes_heading[] = "Exit codes:\n";
 
-// The GNU layout: name and version, copyright, licence, warranty.
-constexpr char version_text[] = "lsqlab " LSQLAB_VERSION_TEXT
-                                "\n"
-                                "Copyright (C) 2026 the lsqlab developers\n"
-                                "License MIT <https://opensource.org/licenses/MIT>.\n"
-                                "There is NO WARRANTY, to the extent permitted by law.\n";
+// The GNU layout: name and version, then copyright, licence and warranty.
+constexpr char version_heading[] = "lsqlab " LSQLAB_VERSION_TEXT "\n";
+constexpr char version_text[] =
+    N_("Copyright (C) 2026 the lsqlab developers\n"
+       "License MIT <https://opensource.org/licenses/MIT>.\n"
+       "There is NO WARRANTY, to the extent permitted by law.\n");
 
 enum OptionCode { help_code = 'h', version_code = 256 };
 
@@ -87,13 +90,15 @@ constexpr option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// An answer that could not reach standard output (a closed pipe, a full disk) is a failed
-// output like a report that could not be written.
-[[noreturn]] void answer(const char* text)
+// The heading as it is, then the text in the user's language. An answer that could not reach
+// standard output (a closed pipe, a full disk) is a failed output like a report that could
+// not be written.
+[[noreturn]] void answer(const char* heading, const char* text)
 {
-  std::fputs(text, stdout);
+  std::fputs(heading, stdout);
+  std::fputs(_(text), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "lsqlab: cannot write standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, _("lsqlab: cannot write standard output: %s\n"), std::strerror(errno));
     std::exit(3);
   }
   std::exit(0);
@@ -105,7 +110,8 @@ constexpr option long_options[] = {
 {
   char shown[QUOTED_VALUE_BYTES];
   quote_value(argument, shown);
-  std::fprintf(stderr, "lsqlab: %s %s; try \"lsqlab --help\"\n", what, shown);
+  // TRANSLATORS: the first %s is one of the refusals below, the second the argument.
+  std::fprintf(stderr, _("lsqlab: %s %s; try \"lsqlab --help\"\n"), _(what), shown);
   std::exit(2);
 }
 
@@ -127,12 +133,12 @@ int options_abbreviated_by(const char* argument)
 {
   const char* long_form = argv[optind - 1];
   if (optopt == help_code || optopt == version_code)
-    refuse("no value allowed in option", long_form);
+    refuse(N_("no value allowed in option"), long_form);
   if (optopt != 0) {
     const char short_form[] = {'-', static_cast<char>(optopt), '\0'};
-    refuse("invalid option", short_form);
+    refuse(N_("invalid option"), short_form);
   }
-  refuse(options_abbreviated_by(long_form) > 1 ? "ambiguous option" : "unrecognized option", long_form);
+  refuse(options_abbreviated_by(long_form) > 1 ? N_("ambiguous option") : N_("unrecognized option"), long_form);
 }
 
 }  // namespace
@@ -146,20 +152,20 @@ void handle_command_line(int argc, char** argv)
   // Every argument is checked before any is answered; of --help and --version the first
   // given answers, as in GNU programs.
   opterr = 0;
-  const char* first_answer = nullptr;
+  int first_answer = 0;  // the code of the option that answers, 0 for none
   for (;;) {
     const int code = getopt_long(argc, argv, "h", long_options, nullptr);
     if (code == -1)
       break;
-    if (code == help_code && first_answer == nullptr)
-      first_answer = usage_text;
-    else if (code == version_code && first_answer == nullptr)
-      first_answer = version_text;
+    if ((code == help_code || code == version_code) && first_answer == 0)
+      first_answer = code;
     else if (code != help_code && code != version_code)
       refuse_option(argv);
   }
   if (optind < argc)
-    refuse("unexpected argument", argv[optind]);
-  if (first_answer != nullptr)
-    answer(first_answer);
+    refuse(N_("unexpected argument"), argv[optind]);
+  if (first_answer == help_code)
+    answer("", usage_text);
+  if (first_answer == version_code)
+    answer(version_heading, version_text);
 }

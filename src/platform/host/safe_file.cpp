@@ -2,6 +2,7 @@
 // place at the end, with the signals that could cut the write short held off meanwhile.
 #include "platform/host/safe_file.h"
 
+#include "platform/host/messages.h"
 #include "platform/host/signals.h"
 
 #include <errno.h>
@@ -82,11 +83,11 @@ constexpr struct {
   const char* itself;
   const char* linked;
 } SPECIAL_FILES[] = {
-  {S_IFIFO,  "a pipe",             "a link to a pipe"},
-  {S_IFCHR,  "a character device", "a link to a character device"},
-  {S_IFBLK,  "a block device",     "a link to a block device"},
-  {S_IFSOCK, "a socket",           "a link to a socket"},
-  {S_IFDIR,  nullptr,              "a link to a directory"},
+  {S_IFIFO,  N_("a pipe"),             N_("a link to a pipe")},
+  {S_IFCHR,  N_("a character device"), N_("a link to a character device")},
+  {S_IFBLK,  N_("a block device"),     N_("a link to a block device")},
+  {S_IFSOCK, N_("a socket"),           N_("a link to a socket")},
+  {S_IFDIR,  nullptr,                  N_("a link to a directory")},
 };
 // clang-format on
 
@@ -122,10 +123,10 @@ const char* link_chain_kind(const char* path)
   std::snprintf(hop, sizeof hop, "%s", path);
   for (int k = 0; k < LINK_HOPS_MAX; ++k) {
     if (lies_in(hop, "/proc"))
-      return "a link through /proc";
+      return N_("a link through /proc");
     struct stat info {};
     if (lstat(hop, &info) != 0)
-      return lies_in(hop, "/dev") ? "a link into /dev that leads nowhere" : nullptr;
+      return lies_in(hop, "/dev") ? N_("a link into /dev that leads nowhere") : nullptr;
     char target[PATH_MAX];
     const ssize_t length = S_ISLNK(info.st_mode) ? readlink(hop, target, sizeof target - 1) : -1;
     if (length < 0)

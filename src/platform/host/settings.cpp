@@ -1,6 +1,7 @@
 // Reads the LSQLAB_… environment variables once, before the run, into platform_settings.
 #include "platform/host/settings.h"
 
+#include "platform/host/messages.h"
 #include "platform/host/safe_file.h"
 
 #include <errno.h>
@@ -115,15 +116,16 @@ void escape_for_message(const char* text, bool quoted, int characters, char* out
     quote_path(value, shown);
   else
     quote_value(value, shown);
-  std::fprintf(stderr, "lsqlab: %s=%s %s\n", name, shown, verdict);
+  // TRANSLATORS: a variable, its value as given, then the verdict on it (one of those below).
+  std::fprintf(stderr, _("lsqlab: %s=%s %s\n"), name, shown, verdict);
   std::exit(2);
 }
 
 // A malformed setting: refused with the values it accepts.
 [[noreturn]] void reject_setting(const char* name, const char* value, const char* accepted)
 {
-  char verdict[128];
-  std::snprintf(verdict, sizeof verdict, "is not valid; accepted: %s", accepted);
+  char verdict[256];  // room for a verdict in any language
+  std::snprintf(verdict, sizeof verdict, _("is not valid; accepted: %s"), _(accepted));
   refuse_setting(name, value, false, verdict);
 }
 
@@ -174,26 +176,27 @@ constexpr const char* SCREEN_WORDS[] = {"auto", "window", "png", "terminal"};
 
 void read_choices()
 {
-  if (const int adapter = read_choice("LSQLAB_ADAPTER", {"ega", "hercules"}, "ega or hercules"); adapter >= 0)
+  if (const int adapter = read_choice("LSQLAB_ADAPTER", {"ega", "hercules"}, N_("ega or hercules")); adapter >= 0)
     platform_settings.hercules = static_cast<int16_t>(adapter);
   static constexpr ScreenKind screens[] = {ScreenKind::automatic, ScreenKind::window, ScreenKind::png,
                                            ScreenKind::terminal};
   if (const int screen =
           read_choice("LSQLAB_SCREEN", {SCREEN_WORDS[0], SCREEN_WORDS[1], SCREEN_WORDS[2], SCREEN_WORDS[3]},
-                      "auto, window, png or terminal");
+                      N_("auto, window, png or terminal"));
       screen >= 0)
     platform_settings.screen = screens[screen];
   // Pictures in the screen's shape (blocks of whole pixels), the frame buffer as it is, or
   // the screen's shape in the colours for paper.
   static constexpr PageForm forms[] = {PageForm::raw, PageForm::display, PageForm::print};
-  if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display", "print"}, "display, raw or print"); form >= 0)
+  if (const int form = read_choice("LSQLAB_PNG_FORM", {"raw", "display", "print"}, N_("display, raw or print"));
+      form >= 0)
     platform_settings.png_form = forms[form];
   // How the window brings the page to its frame.
   static constexpr Scaling scalings[] = {Scaling::sharp, Scaling::nearest};
-  if (const int scaling = read_choice("LSQLAB_SCALING", {"sharp", "nearest"}, "sharp or nearest"); scaling >= 0)
+  if (const int scaling = read_choice("LSQLAB_SCALING", {"sharp", "nearest"}, N_("sharp or nearest")); scaling >= 0)
     platform_settings.scaling = scalings[scaling];
   // The language of the HTML report's own words; the reports inside it stay Russian.
-  if (const int language = read_choice("LSQLAB_REPORT_LANG", {"ru", "en"}, "ru or en"); language >= 0)
+  if (const int language = read_choice("LSQLAB_REPORT_LANG", {"ru", "en"}, N_("ru or en")); language >= 0)
     platform_settings.report_english = static_cast<int16_t>(language);
 }
 
@@ -285,15 +288,15 @@ void refuse_report_over_a_picture(const char* report, bool pages, bool shots)
     char page_name[64];
     std::snprintf(page_name, sizeof page_name, PAGE_PICTURE_NAME, page);
     if (std::strcmp(name, page_name) == 0) {
-      char verdict[128];
-      std::snprintf(verdict, sizeof verdict, "is the picture of plot page %u; the report needs a name of its own",
+      char verdict[256];  // room for a verdict in any language
+      std::snprintf(verdict, sizeof verdict, _("is the picture of plot page %u; the report needs a name of its own"),
                     page);
       refuse_setting("LSQLAB_REPORT_HTML", report, true, verdict);
     }
   }
   if (shots && is_shot_name(name))
     refuse_setting("LSQLAB_REPORT_HTML", report, true,
-                   "is a name of the window's screenshots; the report needs a name of its own");
+                   _("is a name of the window's screenshots; the report needs a name of its own"));
 }
 
 // The report's path: a file to be, or one to replace; a directory there can never take it,
@@ -301,7 +304,7 @@ void refuse_report_over_a_picture(const char* report, bool pages, bool shots)
 void read_report_path()
 {
   static constexpr const char* name = "LSQLAB_REPORT_HTML";
-  static constexpr const char* file_path = "is not valid; accepted: a path of a file to write";
+  static constexpr const char* file_path = N_("is not valid; accepted: a path of a file to write");
   const char* value = std::getenv(name);
 #ifdef __EMSCRIPTEN__
   if (!value)
@@ -312,10 +315,10 @@ void read_report_path()
   struct stat info {};
   const std::size_t length = std::strlen(value);
   if (length == 0 || value[length - 1] == '/' || (stat(value, &info) == 0 && S_ISDIR(info.st_mode)))
-    refuse_setting(name, value, true, file_path);
+    refuse_setting(name, value, true, _(file_path));
   if (const char* kind = unreplaceable_kind(value)) {
-    char verdict[128];
-    std::snprintf(verdict, sizeof verdict, "is %s, not a file to replace", kind);
+    char verdict[256];  // room for a verdict in any language
+    std::snprintf(verdict, sizeof verdict, _("is %s, not a file to replace"), _(kind));
     refuse_setting(name, value, true, verdict);
   }
   platform_settings.report_html = value;
@@ -323,13 +326,13 @@ void read_report_path()
 
 void read_heap()
 {
-  static constexpr const char* byte_count = "a byte count from 0 to 4294967295";
+  static constexpr const char* byte_count = N_("a byte count from 0 to 4294967295");
   if (const char* value = setting_value("LSQLAB_HEAP_LIMIT", byte_count)) {
     if (!parse_decimal_u32(value, &platform_settings.heap.limit))
       reject_setting("LSQLAB_HEAP_LIMIT", value, byte_count);
     platform_settings.heap.limited = 1;
   }
-  static constexpr const char* request_number = "a request number from 1 to 4294967295";
+  static constexpr const char* request_number = N_("a request number from 1 to 4294967295");
   if (const char* value = setting_value("LSQLAB_HEAP_FAIL_AT", request_number)) {
     if (!parse_decimal_u32(value, &platform_settings.heap.fail_at) || platform_settings.heap.fail_at == 0)
       reject_setting("LSQLAB_HEAP_FAIL_AT", value, request_number);
@@ -349,7 +352,7 @@ void refuse_unreplaceable_pages()
     if (const char* kind = unreplaceable_kind(path)) {
       char shown[SHOWN_PATH_BYTES];
       show_path(path, shown);
-      std::fprintf(stderr, "lsqlab: %s is %s, not a file to replace\n", shown, kind);
+      std::fprintf(stderr, _("lsqlab: %s is %s, not a file to replace\n"), shown, _(kind));
       std::exit(2);
     }
   }
@@ -366,7 +369,7 @@ void show_path(const char* path, char* out) { escape_for_message(path, false, PA
 void read_settings()
 {
   read_choices();
-  if (const char* value = setting_value("LSQLAB_PNG_DIR", "a directory"))
+  if (const char* value = setting_value("LSQLAB_PNG_DIR", N_("a directory")))
     platform_settings.png_dir = value;
   read_report_path();
   read_heap();

@@ -1,5 +1,6 @@
 // Folder host/: the Linux process the program runs in, its settings, command line, signals,
-// terminal and key decoder, safe files and the hand-over to the window program.
+// terminal and key decoder, safe files, the hand-over to the window program and the language
+// of the program's words.
 
 // The platform settings, read once from the LSQLAB_… environment variables at start-up.
 // A malformed value is a message on standard error and exit code 2 before the run starts.

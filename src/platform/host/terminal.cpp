@@ -46,6 +46,7 @@ struct TerminalState {
   size_t given_back_count = 0;
   size_t given_back_read = 0;
   int16_t late_answers = 0;  // 1 while the terminal's answers may still come in
+  int16_t answer_tail = 0;   // 1 while the rest of a late answer cut off by a pause may come
 };
 
 TerminalState terminal;
@@ -114,6 +115,7 @@ void sift_late_answer()
   parse_terminal_answers(bytes, length, true, &answers);
   if (answers.primary_seen)
     terminal.late_answers = 0;  // the last of them has come
+  terminal.answer_tail = answers.cut_answer;
   stdin_give_back(answers.keys, answers.key_count);
 }
 
@@ -124,6 +126,12 @@ int read_stdin_byte(int wait_ms)
     if (terminal.given_back_read < terminal.given_back_count)
       return static_cast<unsigned char>(terminal.given_back[terminal.given_back_read++]);
     const int byte = read_raw_stdin_byte(wait_ms);
+    if (terminal.answer_tail && byte >= 0x20 && byte <= 0x7e) {
+      terminal.answer_tail = byte < 0x40 ? 1 : 0;  // parameters go on until the final byte
+      continue;
+    }
+    if (byte >= 0)
+      terminal.answer_tail = 0;
     if (byte != KEY_ESC || !terminal.late_answers)
       return byte;
     sift_late_answer();

@@ -178,6 +178,8 @@ size_t parse_terminal_answers(const char* bytes, size_t length, bool at_end, Ter
         return i;
       if (is_key_sequence(scan, sequence, answers))
         add_keys(answers, bytes + i, end - i);
+      else if (scan == Scan::unfinished)
+        answers->cut_answer = 1;  // the rest of it may still come
     } else {
       add_keys(answers, bytes + i, 1);  // Esc as a key, or the start of Alt with a key
       end = i + 1;

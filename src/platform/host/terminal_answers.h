@@ -21,6 +21,7 @@ struct TerminalAnswers {
   uint32_t cell_height = 0;
   uint32_t sixel_width_max = 0;  // the largest sixel picture (XTSMGRAPHICS)
   uint32_t sixel_height_max = 0;
+  int16_t cut_answer = 0;             // the bytes ended inside an answer's control sequence, dropped
   char keys[TERMINAL_KEYS_MAX] = {};  // the bytes that were no answer, in the order typed
   size_t key_count = 0;
 };

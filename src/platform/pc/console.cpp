@@ -3,6 +3,7 @@
 #include "platform/pc/console.h"
 
 #include "platform/hardware/cp866.h"
+#include "platform/host/messages.h"
 #include "platform/host/terminal.h"
 #include "platform/pc/graphics_kernel.h"
 #include "platform/pc/transcript.h"
@@ -34,7 +35,7 @@ struct ConsoleState {
 
 ConsoleState console;
 
-constexpr const char* STANDARD_OUTPUT = "standard output";
+constexpr const char* STANDARD_OUTPUT = N_("standard output");
 
 // Writes bytes to standard output; a failed write is the report lost.
 void put_bytes(const char* bytes, std::size_t count)
@@ -42,7 +43,7 @@ void put_bytes(const char* bytes, std::size_t count)
   if (!console.redrawing)
     transcript_add(bytes, count);
   if (std::fwrite(bytes, 1, count, stdout) != count)
-    note_lost_output(STANDARD_OUTPUT, errno);
+    note_lost_output(_(STANDARD_OUTPUT), errno);
 }
 
 // Writes CP866 bytes to standard output as UTF-8, a chunk at a time.
@@ -125,7 +126,7 @@ void announce_wait(int16_t screen)
   const char* words = screen_words(screen, current_adapter());
   if (!*words)
     return;
-  char text[160];
+  char text[SCREEN_TITLE_BYTES];
   if (terminal_has_title()) {
     screen_title(words, "\u2014", text, sizeof text);
     terminal_set_title(text);
@@ -228,7 +229,7 @@ void console_prepare()
 void console_flush()
 {
   if (std::fflush(stdout) != 0)
-    note_lost_output(STANDARD_OUTPUT, errno);
+    note_lost_output(_(STANDARD_OUTPUT), errno);
 }
 
 int vcprintf(const char* format, va_list args)

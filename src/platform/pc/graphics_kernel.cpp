@@ -3,6 +3,7 @@
 #include "platform/pc/graphics_kernel.h"
 
 #include "platform/pc/console.h"
+#include "platform/host/messages.h"
 #include "platform/screen/screen.h"
 #include "platform/hardware/video.h"
 
@@ -191,21 +192,21 @@ int16_t graphresult()
 const char* grapherrormsg(int16_t code)
 {
   switch (code) {
-    case grOk: return "no error";
-    case grNoInitGraph: return "graphics not initialised (use initgraph)";
-    case grInvalidDriver: return "invalid graphics driver";
-    case grInvalidMode: return "invalid graphics mode for the driver";
-    case grNoDisplay: return "no display for the graphics window";
-    case grPictureDirectory: return "the picture directory cannot be written";
-    case grInvalidTextStyle: return "invalid text style";
-    default: return "unknown graphics error";
+    case grOk: return N_("no error");
+    case grNoInitGraph: return N_("graphics not initialised (use initgraph)");
+    case grInvalidDriver: return N_("invalid graphics driver");
+    case grInvalidMode: return N_("invalid graphics mode for the driver");
+    case grNoDisplay: return N_("no display for the graphics window");
+    case grPictureDirectory: return N_("the picture directory cannot be written");
+    case grInvalidTextStyle: return N_("invalid text style");
+    default: return N_("unknown graphics error");
   }
 }
 
 const char* graph_error_reason(int16_t code)
 {
   const bool from_screen = code == grNoDisplay || code == grPictureDirectory;
-  return from_screen && *screen_failure() ? screen_failure() : grapherrormsg(code);
+  return from_screen && *screen_failure() ? screen_failure() : _(grapherrormsg(code));
 }
 
 int16_t registerfarbgidriver(KernelDriver driver) { return driver == KernelDriver::herc ? HERCMONO : EGA; }

@@ -34,7 +34,8 @@ void detectgraph(int16_t* driver, int16_t* mode);
 int16_t graphresult();
 const char* grapherrormsg(int16_t code);
 // The reason behind an error, for a person: for a screen that could not open, what failed
-// and why (SDL's or the system's message); otherwise grapherrormsg's text.
+// and why (SDL's or the system's message); otherwise grapherrormsg's text, in the user's
+// language.
 const char* graph_error_reason(int16_t code);
 int16_t registerfarbgidriver(KernelDriver driver);
 void initgraph(int16_t* driver, int16_t* mode, const char* path);

@@ -2,6 +2,7 @@
 // once and handed out as each part's own config; no other part reads them.
 #include "platform/pc/startup.h"
 
+#include "platform/host/messages.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/pc/console.h"
@@ -47,7 +48,7 @@ void platform_start()
   if (const int error = screen_prepare()) {
     char shown[SHOWN_PATH_BYTES];
     show_path(platform_settings.png_dir, shown);
-    std::fprintf(stderr, "lsqlab: cannot use the picture directory %s: %s\n", shown, std::strerror(error));
+    std::fprintf(stderr, _("lsqlab: cannot use the picture directory %s: %s\n"), shown, std::strerror(error));
     std::exit(2);
   }
   terminal_prepare();

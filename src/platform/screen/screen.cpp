@@ -4,6 +4,7 @@
 #include "platform/screen/screen.h"
 
 #include "platform/screen/screen_backend.h"
+#include "platform/host/messages.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -76,7 +77,8 @@ ScreenOpened open_first_that_opens(const ScreenConfig& config)
       if (failed && *why && backend.describe) {
         char instead[SHOWN_PATH_BYTES + 64];
         backend.describe(config, instead, sizeof instead);
-        std::fprintf(stderr, "lsqlab: no %s (%s); %s\n", failed->name, why, instead);
+        // TRANSLATORS: the backend that failed (its name below), why, then what comes instead.
+        std::fprintf(stderr, _("lsqlab: no %s (%s); %s\n"), _(failed->name), why, instead);
       }
       return opened;
     }

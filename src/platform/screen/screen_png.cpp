@@ -3,12 +3,14 @@
 // under the text says which page waits and where it was written.
 #include "platform/screen/screen_backend.h"
 
+#include "platform/host/messages.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/picture/page_png.h"
 
 #include <errno.h>
 #include <limits.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@ struct PictureFilesState {
   PageForm form = PageForm::display;       // the pictures' form
   char lost_path[PATH_MAX] = {};           // the page that could not be written, named in PageShown
   int16_t line_shown = 0;                  // 1 once a wait's line is on the terminal
+  int16_t line_rows = 0;                   // the rows it took, its wraps counted
   char line[SHOWN_PATH_BYTES + 192] = {};  // the latest wait's line
 };
 
@@ -53,21 +56,32 @@ bool terminal_is_dumb()
   return !term || !*term || std::strcmp(term, "dumb") == 0;
 }
 
+// The rows a line of UTF-8 text takes on the terminal, wrapped at its width (80 where it has none).
+int16_t rows_taken(const char* line)
+{
+  winsize size{};
+  const int columns = ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  int characters = 0;
+  for (const char* p = line; *p; ++p)
+    characters += (static_cast<unsigned char>(*p) & 0xC0) != 0x80 ? 1 : 0;
+  const int rows = characters > 0 ? (characters + columns - 1) / columns : 1;
+  return static_cast<int16_t>(rows < INT16_MAX ? rows : INT16_MAX);
+}
+
 // The wait's line on the terminal, under the text: in the place of the previous wait's line
-// (the cursor kept at its start) or at the start of the cursor's row; a dumb terminal gets
-// each as a line of its own.
+// (all the rows it wrapped onto erased, the cursor taken back up to its first) or at the start
+// of the cursor's row; a dumb terminal gets each as a line of its own.
 void put_wait_line(bool over_previous)
 {
   if (terminal_is_dumb())
     std::fprintf(stdout, "%s\n", picture_files.line);
-  else
-    std::fprintf(stdout,
-                 "%s\x1b"
-                 "7%s\x1b[K",
-                 over_previous ? "\x1b"
-                                 "8\x1b[J"
-                               : "\r",
-                 picture_files.line);
+  else {
+    std::fputs("\r", stdout);
+    if (over_previous && picture_files.line_rows > 1)
+      std::fprintf(stdout, "\x1b[%dA", picture_files.line_rows - 1);
+    std::fprintf(stdout, "%s%s\x1b[K", over_previous ? "\x1b[J" : "", picture_files.line);
+    picture_files.line_rows = rows_taken(picture_files.line);
+  }
   std::fflush(stdout);
   picture_files.line_shown = 1;
 }
@@ -95,7 +109,7 @@ ScreenOpened pictures_open(const ScreenConfig& config)
   if (const int error = pictures_prepare_directory(config.picture_dir)) {
     char shown[SHOWN_PATH_BYTES];
     show_path(config.picture_dir, shown);
-    screen_note_failure("the picture directory %s cannot be written: %s", shown, std::strerror(error));
+    screen_note_failure(_("the picture directory %s cannot be written: %s"), shown, std::strerror(error));
     return ScreenOpened::picture_directory;
   }
   picture_files.dir = config.picture_dir;
@@ -120,7 +134,7 @@ PageShown pictures_present(const ShownPage& shown)
     put_wait_line(picture_files.line_shown != 0);
     return {};
   }
-  std::snprintf(note, sizeof note, "lsqlab: page written to %s", shown_path);
+  std::snprintf(note, sizeof note, _("lsqlab: page written to %s"), shown_path);
   terminal_note(note);  // held back while it would scroll the screen on the terminal
   return {};
 }
@@ -149,7 +163,7 @@ void pictures_describe(const ScreenConfig& config, char* out, size_t size)
 {
   char shown[SHOWN_PATH_BYTES];
   show_path(config.picture_dir, shown);
-  std::snprintf(out, size, "writing the pages as PNG files in %s", shown);
+  std::snprintf(out, size, _("writing the pages as PNG files in %s"), shown);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // registers the SDL window over it there.
 #include "platform/screen/screen_backend.h"
 
+#include "platform/host/messages.h"
 #include "platform/host/window_program.h"
 
 namespace {
@@ -22,7 +23,7 @@ void no_close() {}
 bool display_named(const ScreenConfig&) { return window_display_named(); }
 
 const ScreenBackend window_program_screen = {
-    .name = "window",
+    .name = N_("window"),  // also read in the fallback's line
     .open = window_program_open,
     .present = no_present,
     .wait_key = no_key,

@@ -4,6 +4,7 @@
 // off at every end. The key of the wait comes from standard input, as for the picture files.
 #include "platform/screen/screen_backend.h"
 
+#include "platform/host/messages.h"
 #include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_answers.h"
@@ -58,13 +59,13 @@ struct TerminalScreenState {
   uint32_t asked_columns = 0;          // its cells when it was asked, for the pixels of a cell
   uint32_t asked_rows = 0;
   int16_t hercules = 0;
-  int16_t files = 0;                         // 1 when the pages are also written as files (auto mode)
-  const char* dir = ".";                     // where they and the screenshots go
-  PageForm form = PageForm::display;         // their form
-  int16_t shown = 0;                         // 1 while a page is on the alternate screen
-  char status[SHOWN_PATH_BYTES + 160] = {};  // the line under it, its path shown escaped
-  char status_short[160] = {};               // the same without the file, for a narrow terminal
-  char path[PATH_MAX] = {};                  // the page's file (auto mode), "" when none was written
+  int16_t files = 0;                           // 1 when the pages are also written as files (auto mode)
+  const char* dir = ".";                       // where they and the screenshots go
+  PageForm form = PageForm::display;           // their form
+  int16_t shown = 0;                           // 1 while a page is on the alternate screen
+  char status[SHOWN_PATH_BYTES + 160] = {};    // the line under it, its path shown escaped
+  char status_short[SCREEN_TITLE_BYTES] = {};  // the same without the file, for a narrow terminal
+  char path[PATH_MAX] = {};                    // the page's file (auto mode), "" when none was written
   uint8_t indices[PAGE_PIXELS_MAX] = {};
 };
 
@@ -115,10 +116,12 @@ int64_t now_ms()
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
-bool terminal_is_dumb()
+// A terminal not asked what it shows: one that knows no escapes, or the Linux console, which
+// shows no pictures and prints the kitty query's payload, a string it does not know, as text.
+bool terminal_is_never_asked()
 {
   const char* term = std::getenv("TERM");
-  return !term || !*term || std::strcmp(term, "dumb") == 0;
+  return !term || !*term || std::strcmp(term, "dumb") == 0 || std::strcmp(term, "linux") == 0;
 }
 
 bool environment_names_inline_terminal()
@@ -177,7 +180,7 @@ Pictures ask_terminal()
   if (s.asked)
     return s.pictures;
   s.asked = 1;
-  if (!isatty(0) || !isatty(1) || terminal_is_dumb())
+  if (!isatty(0) || !isatty(1) || terminal_is_never_asked())
     return s.pictures = Pictures::none;
   winsize size{};
   if (ioctl(1, TIOCGWINSZ, &size) == 0) {
@@ -335,10 +338,10 @@ void save_screenshot()
   show_path(path, shown);
   s.status_short[0] = '\0';
   if (error) {
-    std::snprintf(s.status, sizeof s.status, "lsqlab: cannot write %s: %s", shown, std::strerror(error));
+    std::snprintf(s.status, sizeof s.status, _("lsqlab: cannot write %s: %s"), shown, std::strerror(error));
   } else {
     char saved[SHOWN_PATH_BYTES + 96];
-    std::snprintf(saved, sizeof saved, "picture saved as %s", shown);
+    std::snprintf(saved, sizeof saved, _("picture saved as %s"), shown);
     screen_wait_line(saved, s.status, sizeof s.status);
   }
   draw_status();
@@ -349,25 +352,26 @@ void save_screenshot()
 void compose_wait_status(const ShownPage& shown, const char* shown_path, char* out, size_t size)
 {
   const char* words = screen_words(shown.screen, shown.hercules);
-  char numbered[32];
+  char numbered[SCREEN_TITLE_BYTES];
   if (!*words) {
-    std::snprintf(numbered, sizeof numbered, "plot page %d", shown.page);
+    std::snprintf(numbered, sizeof numbered, _("plot page %d"), shown.page);
     words = numbered;
   }
   if (!*shown_path) {
     screen_wait_line(words, out, size);
     return;
   }
-  char written[SHOWN_PATH_BYTES + 96];
-  std::snprintf(written, sizeof written, "%s written to %s", words, shown_path);
+  char written[SHOWN_PATH_BYTES + SCREEN_TITLE_BYTES];
+  // TRANSLATORS: a plot page's words, then its file.
+  std::snprintf(written, sizeof written, _("%s written to %s"), words, shown_path);
   screen_wait_line(written, out, size);
 }
 
 namespace {
 
-// Auto mode tries the terminal where standard input and output are one that takes escapes; it
+// Auto mode tries the terminal where standard input and output are one that may be asked; it
 // is asked only when the screen opens, at the first plot page.
-bool terminal_may_show_pictures(const ScreenConfig&) { return isatty(0) && isatty(1) && !terminal_is_dumb(); }
+bool terminal_may_show_pictures(const ScreenConfig&) { return isatty(0) && isatty(1) && !terminal_is_never_asked(); }
 
 // Auto mode writes the pictures too, so their directory must take them; terminal mode writes
 // only its screenshots.
@@ -380,7 +384,7 @@ void terminal_describe(const ScreenConfig& config, char* out, size_t size)
 {
   char shown[SHOWN_PATH_BYTES];
   show_path(config.picture_dir, shown);
-  std::snprintf(out, size, "showing the pages in the terminal, written as PNG files in %s too", shown);
+  std::snprintf(out, size, _("showing the pages in the terminal, written as PNG files in %s too"), shown);
 }
 
 ScreenOpened terminal_open(const ScreenConfig& config)
@@ -390,14 +394,14 @@ ScreenOpened terminal_open(const ScreenConfig& config)
   if (ask_terminal() == Pictures::none) {
     if (automatic)
       return ScreenOpened::declined;
-    screen_note_failure("the terminal shows no pictures (neither sixel, kitty graphics nor inline images)");
+    screen_note_failure("%s", _("the terminal shows no pictures (neither sixel, kitty graphics nor inline images)"));
     return ScreenOpened::no_display;
   }
   if (automatic)
     if (const int error = pictures_prepare_directory(config.picture_dir)) {
       char shown[SHOWN_PATH_BYTES];
       show_path(config.picture_dir, shown);
-      screen_note_failure("the picture directory %s cannot be written: %s", shown, std::strerror(error));
+      screen_note_failure(_("the picture directory %s cannot be written: %s"), shown, std::strerror(error));
       return ScreenOpened::picture_directory;
     }
   s.hercules = config.hercules;
@@ -423,7 +427,7 @@ PageShown terminal_present(const ShownPage& page)
   compose_wait_status(page, shown, s.status, sizeof s.status);
   compose_wait_status(page, "", s.status_short, sizeof s.status_short);
   if (const int error = draw_page())
-    return {error, "standard output"};
+    return {error, _("standard output")};
   return {};
 }
 
@@ -460,7 +464,7 @@ void terminal_close()
 
 // Named by the native table (screen_table_native.cpp).
 extern const ScreenBackend terminal_screen = {
-    .name = "terminal",
+    .name = N_("terminal"),  // also read in the fallback's line
     .open = terminal_open,
     .present = terminal_present,
     .wait_key = terminal_wait_key,

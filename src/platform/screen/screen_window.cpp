@@ -6,6 +6,7 @@
 #include "platform/screen/screen_backend.h"
 
 #include "platform/hardware/cp866.h"
+#include "platform/host/messages.h"
 #include "platform/host/terminal.h"
 #include "platform/picture/page_png.h"
 #include "platform/screen/screen_words.h"
@@ -82,18 +83,18 @@ WindowState win;
 {
   stdin_end_wait();
   std::fflush(stdout);
-  std::fprintf(stderr, "lsqlab: the display was lost: %s\n", reason);
+  std::fprintf(stderr, _("lsqlab: the display was lost: %s\n"), reason);
   std::exit(1);
 }
 
 int on_connection_broken(Display*)
 {
   char reason[128];
-  std::snprintf(reason, sizeof reason, "the connection to %s broke", win.display_name);
+  std::snprintf(reason, sizeof reason, _("the connection to %s broke"), win.display_name);
   end_with_display_lost(reason);
 }
 
-constexpr const char* WINDOW_DESTROYED = "another program destroyed the window";
+constexpr const char* WINDOW_DESTROYED = N_("another program destroyed the window");
 
 // A request refused because its window is no more: the window lives until the run closes it,
 // so another program destroyed it. Once the run closes the window, SDL's last requests to it
@@ -104,13 +105,13 @@ int on_request_refused(Display* display, XErrorEvent* error)
     return 0;
   if (win.x11_window && error->resourceid == win.x11_window &&
       (error->error_code == BadWindow || error->error_code == BadDrawable))
-    end_with_display_lost(WINDOW_DESTROYED);
+    end_with_display_lost(_(WINDOW_DESTROYED));
   using GetErrorText = int (*)(Display*, int, char*, int);
   char text[80] = "";
   if (auto get_text = reinterpret_cast<GetErrorText>(dlsym(win.x11, "XGetErrorText")))
     get_text(display, error->error_code, text, sizeof text);
   char reason[160];
-  std::snprintf(reason, sizeof reason, "the display refused a request: %s", *text ? text : "an X error");
+  std::snprintf(reason, sizeof reason, _("the display refused a request: %s"), *text ? text : _("an X error"));
   end_with_display_lost(reason);
 }
 
@@ -229,13 +230,13 @@ void set_title(const ShownPage& shown)
 {
   const char* driver = sdl.GetCurrentVideoDriver();
   const bool x11 = driver && std::strcmp(driver, "x11") == 0;
-  char words[64];
+  char words[SCREEN_TITLE_BYTES];
   const char* screen = screen_words(shown.screen, win.hercules);
   if (*screen)
     std::snprintf(words, sizeof words, "%s", screen);
   else
-    std::snprintf(words, sizeof words, "plot page %d", shown.page);
-  char title[160];
+    std::snprintf(words, sizeof words, _("plot page %d"), shown.page);
+  char title[SCREEN_TITLE_BYTES];
   screen_title(words, x11 ? "-" : "\u2014", title, sizeof title);
   sdl.SetWindowTitle(win.window, title);
   if (x11) {
@@ -344,7 +345,7 @@ bool create_window(const ShownPage& first_page)
     win.page = sdl.CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  page_width(win.hercules), page_height(win.hercules));
   if (!win.page) {
-    screen_note_failure("SDL window: %s", sdl.GetError());
+    screen_note_failure(_("SDL window: %s"), sdl.GetError());
     destroy_window();
     return false;
   }
@@ -440,7 +441,7 @@ void toggle_fullscreen()
   const bool leaving = (sdl.GetWindowFlags(win.window) & SDL_WINDOW_FULLSCREEN) != 0;
   if (!leaving && !full_screen_offered()) {
     if (!win.full_screen_refused)
-      std::fprintf(stderr, "lsqlab: no full screen: the display has no window manager that offers it\n");
+      std::fprintf(stderr, "%s", _("lsqlab: no full screen: the display has no window manager that offers it\n"));
     win.full_screen_refused = 1;
     return;
   }
@@ -463,9 +464,9 @@ void save_screenshot()
   std::snprintf(path, sizeof path, "%s/%s", dir, *name ? name : "lsqlab-shot-N.png");
   show_path(path, shown);
   if (error)
-    std::fprintf(stderr, "lsqlab: cannot write %s: %s\n", shown, std::strerror(error));
+    std::fprintf(stderr, _("lsqlab: cannot write %s: %s\n"), shown, std::strerror(error));
   else
-    std::fprintf(stderr, "lsqlab: picture saved as %s\n", shown);
+    std::fprintf(stderr, _("lsqlab: picture saved as %s\n"), shown);
 }
 
 // PC extended code of a window key, or 0 when it has none.
@@ -530,7 +531,7 @@ int key_from_text(const char* utf8)
 // Closed by the window manager (its close button, Alt+F4): the run ends as by Ctrl-C, saying so.
 int key_from_closing()
 {
-  std::fprintf(stderr, "lsqlab: the window was closed\n");
+  std::fprintf(stderr, "%s", _("lsqlab: the window was closed\n"));
   return KEY_CTRL_C;
 }
 
@@ -540,7 +541,7 @@ void check_window_destroyed(const SDL_SysWMmsg* message)
 {
   if (win.x11_window && message && message->subsystem == SDL_SYSWM_X11 &&
       message->msg.x11.event.type == DestroyNotify && message->msg.x11.event.xdestroywindow.window == win.x11_window)
-    end_with_display_lost(WINDOW_DESTROYED);
+    end_with_display_lost(_(WINDOW_DESTROYED));
 }
 
 // Handles one window event; returns a key, or -1 when the event gives none.
@@ -570,12 +571,12 @@ bool start_sdl_video()
 {
   // Without a display to name, probing SDL's drivers only prints their complaints.
   if (!window_display_named()) {
-    screen_note_failure("no display: DISPLAY and WAYLAND_DISPLAY are not set");
+    screen_note_failure("%s", _("no display: DISPLAY and WAYLAND_DISPLAY are not set"));
     return false;
   }
   const char* load_error = "";
   if (!sdl_load(&load_error)) {  // SDL2 not installed: no window
-    screen_note_failure("SDL2 could not be loaded: %s", load_error);
+    screen_note_failure(_("SDL2 could not be loaded: %s"), load_error);
     return false;
   }
   sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // SIGINT and SIGTERM stay the terminal's
@@ -598,14 +599,15 @@ bool start_sdl_video()
     sdl.SetHint(SDL_HINT_VIDEODRIVER, "x11,offscreen,dummy");
   watch_display_faults();  // from here on, as opening the display may already lose it
   if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    screen_note_failure("SDL video: %s", sdl.GetError());
+    screen_note_failure(_("SDL video: %s"), sdl.GetError());
     return false;
   }
   watch_display_faults();
   if (!shows_on_a_display()) {
     const char* display = environment_has_value("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
-    screen_note_failure("no display: SDL could not open %s, only its invisible %s driver started",
-                        display ? display : "one", sdl.GetCurrentVideoDriver());
+    // TRANSLATORS: the display's name (or "one"), then the name of SDL's driver.
+    screen_note_failure(_("no display: SDL could not open %s, only its invisible %s driver started"),
+                        display ? display : _("one"), sdl.GetCurrentVideoDriver());
     sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
@@ -643,7 +645,7 @@ void tell_where_the_key_goes()
   if (win.key_place_told || (isatty(0) && !stdin_ended()))
     return;
   win.key_place_told = 1;
-  char line[160];
+  char line[SCREEN_TITLE_BYTES];
   screen_window_hint(win.shown.screen, win.hercules, line, sizeof line);
   std::fprintf(stderr, "%s\n", line);
 }
@@ -709,7 +711,7 @@ bool display_named(const ScreenConfig&) { return window_display_named(); }
 }  // namespace
 
 const ScreenBackend sdl_window_screen = {
-    .name = "window",
+    .name = N_("window"),  // also read in the fallback's line
     .open = window_open,
     .present = window_present,
     .wait_key = window_wait_key,

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 constexpr int16_t SCREEN_COUNT = 4;  // the two reports, then the two plot pages
+// Room for a screen's words or its title in any language (Cyrillic takes two bytes a letter).
+constexpr std::size_t SCREEN_TITLE_BYTES = 256;
 
 // The words for screen 1 … SCREEN_COUNT ("report 1 of 2", …, "plot page 2 of 2: G (red) and
 // F (yellow)"); hercules non-zero gives the Hercules screen's words. "" for any other number.

@@ -112,6 +112,10 @@ TEST(TerminalAnswers, AnUnfinishedSequenceWaitsForMoreUntilTheEnd)
   EXPECT_EQ(keys(parse("\x1b")), "\x1b");
   EXPECT_EQ(keys(parse("\x1b[1;5")), "\x1b[1;5");
   EXPECT_EQ(keys(parse(bytes)), "x");
+  // Cut off at the end, an answer is told apart from a key's sequence, whose rest never comes.
+  EXPECT_EQ(parse(bytes).cut_answer, 1);
+  EXPECT_EQ(parse("\x1b[1;5").cut_answer, 0);
+  EXPECT_EQ(parse("\x1b[?63;4c").cut_answer, 0);
 }
 
 // More typed-ahead bytes than are kept: the first ones stay, nothing is written past the room.

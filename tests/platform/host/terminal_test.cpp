@@ -228,6 +228,107 @@ TEST(Terminal, HintLineWhenTheReportsGoElsewhere)
   }
 }
 
+// The screen a plain terminal of columns x rows shows after bytes: text, line ends, wraps
+// and scrolling, the cursor's moves, saves and restores, and erasing; other sequences are
+// skipped. Cells hold one UTF-8 character each.
+std::vector<std::string> screen_after(const std::string& bytes, int columns, int rows)
+{
+  std::vector<std::vector<std::string>> cells(rows, std::vector<std::string>(columns, " "));
+  int row = 0, column = 0, saved_row = 0, saved_column = 0;
+  bool wrap_next = false;
+  const auto erase = [&](int r, int from, int to) {
+    for (int c = from; c < to; ++c)
+      cells[r][c] = " ";
+  };
+  const auto line_feed = [&] {
+    if (row + 1 < rows)
+      ++row;
+    else {
+      cells.erase(cells.begin());
+      cells.emplace_back(columns, " ");
+    }
+  };
+  for (size_t at = 0; at < bytes.size();) {
+    const unsigned char byte = bytes[at];
+    if (byte == 0x1b && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+      size_t end = at + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7e))
+        ++end;
+      const std::string params = bytes.substr(at + 2, end - at - 2);
+      const char final = end < bytes.size() ? bytes[end] : 0;
+      at = end + 1;
+      if (!params.empty() && params[0] == '?')
+        continue;
+      int first = 0, second = 0;
+      std::sscanf(params.c_str(), "%d;%d", &first, &second);
+      wrap_next = false;
+      if (final == 'A')
+        row = std::max(0, row - std::max(1, first));
+      else if (final == 'H') {
+        row = std::clamp(first - 1, 0, rows - 1);
+        column = std::clamp(second - 1, 0, columns - 1);
+      } else if (final == 'J') {
+        erase(row, column, columns);
+        for (int r = row + 1; r < rows; ++r)
+          erase(r, 0, columns);
+        if (first == 2)
+          for (int r = 0; r < rows; ++r)
+            erase(r, 0, columns);
+      } else if (final == 'K')
+        erase(row, column, columns);
+      continue;
+    }
+    if (byte == 0x1b && at + 1 < bytes.size() && bytes[at + 1] == ']') {
+      const size_t end = bytes.find('\a', at);
+      at = end == std::string::npos ? bytes.size() : end + 1;
+      continue;
+    }
+    if (byte == 0x1b) {
+      const char what = at + 1 < bytes.size() ? bytes[at + 1] : 0;
+      if (what == '7') {
+        saved_row = row;
+        saved_column = column;
+      } else if (what == '8') {
+        row = saved_row;
+        column = saved_column;
+        wrap_next = false;
+      }
+      at += 2;
+      continue;
+    }
+    ++at;
+    if (byte == '\r') {
+      column = 0;
+      wrap_next = false;
+    } else if (byte == '\n') {
+      line_feed();
+      wrap_next = false;
+    } else if (byte >= 0x20) {
+      std::string character(1, static_cast<char>(byte));
+      while (at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80)
+        character += bytes[at++];
+      if (wrap_next) {
+        column = 0;
+        line_feed();
+        wrap_next = false;
+      }
+      cells[row][column] = character;
+      if (column + 1 < columns)
+        ++column;
+      else
+        wrap_next = true;
+    }
+  }
+  std::vector<std::string> shown;
+  for (const auto& line : cells) {
+    std::string text;
+    for (const auto& cell : line)
+      text += cell;
+    shown.push_back(text);
+  }
+  return shown;
+}
+
 // On a terminal each plot-page wait shows one line under the table naming the page and its
 // file, so that the screen changes at every wait; the table stays whole on 80×25, and the
 // "page written" notes are not repeated at the end.
@@ -237,13 +338,9 @@ TEST(Terminal, PlotPageWaitsShowALineNamingThePageFile)
   PtyRun run = start_on_pty(dir);
   ASSERT_GT(run.pid, 0);
   const std::string lines[] = {
-      "\r\x1b"
-      "7lsqlab: plot page 1 of 2 written to " +
-          dir + "/lsqlab-page1.png \u2014 any key continues, Ctrl-C quits\x1b[K",
-      "\x1b"
-      "8\x1b[J\x1b"
-      "7lsqlab: plot page 2 of 2: G (red) and F (yellow) written to " +
-          dir + "/lsqlab-page2.png \u2014 any key continues, Ctrl-C quits\x1b[K",
+      "lsqlab: plot page 1 of 2 written to " + dir + "/lsqlab-page1.png \u2014 any key continues, Ctrl-C quits",
+      "lsqlab: plot page 2 of 2: G (red) and F (yellow) written to " + dir +
+          "/lsqlab-page2.png \u2014 any key continues, Ctrl-C quits",
   };
   const auto shows = [](const std::string& line) {
     return [line](const std::string& out) { return out.find(line) != std::string::npos; };
@@ -253,6 +350,13 @@ TEST(Terminal, PlotPageWaitsShowALineNamingThePageFile)
     ASSERT_TRUE(wait_for_key_wait(&run, ready)) << run.output;
     ASSERT_EQ(write(run.master, "\r", 1), 1);
   }
+  // The first line wraps (the directory is long), and the second replaces both its rows.
+  ASSERT_GT(lines[0].size(), 80u);
+  std::string screen;
+  for (const std::string& row : screen_after(run.output.substr(0, run.output.find(lines[1]) + lines[1].size()), 80, 25))
+    screen += row + "\n";
+  EXPECT_EQ(screen.find("plot page 1"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("plot page 2 of 2"), std::string::npos) << screen;
   ASSERT_EQ(wait_for_end(&run), 0);
   EXPECT_EQ(count_of(run.output, "lsqlab: plot page"), 2u) << run.output;
   EXPECT_EQ(run.output.find("page written"), std::string::npos) << run.output;

@@ -115,6 +115,9 @@ PtyRun start_fake(const FakeTerminal& terminal, const std::string& dir, const Op
 
 // Through the two text waits to the queries of the first plot page, then the terminal's answer
 // (or none), written together with what was typed ahead of it and after it.
+// The Linux console is not asked: it shows no pictures, and a query it does not know shows as text.
+bool asked(const FakeTerminal& terminal) { return terminal.term != "linux"; }
+
 void answer_queries(PtyRun* run, const FakeTerminal& terminal, const std::string& before = "",
                     const std::string& after = "")
 {
@@ -122,6 +125,8 @@ void answer_queries(PtyRun* run, const FakeTerminal& terminal, const std::string
   ASSERT_EQ(write(run->master, "\r", 1), 1);
   ASSERT_TRUE(wait_for_key_wait(run, at_table_wait)) << run->output;
   ASSERT_EQ(write(run->master, "\r", 1), 1);
+  if (!asked(terminal))
+    return;
   ASSERT_TRUE(wait_for_text(run, "\x1b[c")) << run->output;
   const std::string typed = before + terminal.answer + after;
   if (!typed.empty()) {
@@ -143,8 +148,7 @@ std::function<bool(const std::string&)> at_plot_page(int page, const char* adapt
 {
   const std::string words = status_words(page, adapter);
   return [words](const std::string& out) {
-    const size_t query = out.find("\x1b[c");
-    const size_t line = query == std::string::npos ? query : out.find(words, query);
+    const size_t line = out.find(words);
     return line != std::string::npos && out.find("\x1b[K", line) != std::string::npos;
   };
 }
@@ -211,7 +215,10 @@ TEST(ScreenTerminal, EachTerminalShowsThePagesOrTheWaitsLine)
         ASSERT_EQ(write(run.master, "\r", 1), 1);
       }
       ASSERT_EQ(wait_for_end(&run), 0) << run.output;
-      EXPECT_EQ(occurrences(run.output, "\x1b[c"), 1u) << "asked once";
+      EXPECT_EQ(occurrences(run.output, "\x1b[c"), asked(terminal) ? 1u : 0u) << "asked once, or not at all";
+      if (!asked(terminal)) {
+        EXPECT_EQ(run.output.find("\x1b_G"), std::string::npos) << "no kitty query";
+      }
       if (terminal.shows != Shows::line) {
         const size_t left = run.output.rfind("\x1b[?1049l");
         EXPECT_NE(left, std::string::npos);
@@ -273,10 +280,7 @@ TEST(ScreenTerminal, AResizeWithoutPicturesDrawsTheWaitsLineAgain)
   const size_t before = run.output.size();
   const winsize larger = {30, 100, 0, 0};
   ASSERT_EQ(ioctl(run.master, TIOCSWINSZ, &larger), 0);  // SIGWINCH to the program
-  const std::string line =
-      "\r\x1b"
-      "7" +
-      status_words(1, "ega") + " written to " + dir + "/lsqlab-page1.png";
+  const std::string line = "\r" + status_words(1, "ega") + " written to " + dir + "/lsqlab-page1.png";
   ASSERT_TRUE(wait_for_text(&run, line, before)) << run.output.substr(before);
   const size_t cleared = run.output.find("\x1b[2J", before);
   EXPECT_LT(cleared, run.output.find(line, before)) << "the text screen first, the line under it";
@@ -379,23 +383,34 @@ TEST(ScreenTerminal, KeysTypedAroundTheAnswersKeepTheirOrder)
 }
 
 // Answers that come after the program stopped waiting for them (a slow line) are no keys at
-// the waits: with Ctrl-C after them the run ends at page 1. A key's escape sequence after them
-// is still its key: an arrow passes page 1, and Ctrl-C ends the run at page 2.
+// the waits, even one whose bytes come with a long pause among them: with Ctrl-C after them
+// the run ends at page 1. A key's escape sequence after them is still its key: an arrow passes
+// page 1, and Ctrl-C ends the run at page 2.
 TEST(ScreenTerminal, LateAnswersAreNoKeys)
 {
   const FakeTerminal& terminal = terminal_named("silent");  // while the program waits
+  const std::string late = "\x1b_Gi=31;OK\x1b\\\x1b[4;600;800t\x1b[?2;0;800;600S\x1b[?63;1;4c";
   const struct {
     std::string keys;
+    size_t pause_at;  // where the answers pause for 200 ms
     bool at_page2;
-  } cases[] = {{"\x03", false}, {"\x1b[A\x03", true}};
+  } cases[] = {
+      {"\x03", late.size(), false},
+      {"\x1b[A\x03", late.size(), true},
+      {"\x03", late.size() - 4, false},
+      {"\x1b[A\x03", late.size() - 2, true},
+  };
   for (const auto& c : cases) {
     const std::string dir = make_temp_dir();
     PtyRun run = start_fake(terminal, dir);
     ASSERT_GT(run.pid, 0);
     ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
     ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
-    const std::string late = "\x1b_Gi=31;OK\x1b\\\x1b[4;600;800t\x1b[?2;0;800;600S\x1b[?63;1;4c" + c.keys;
-    ASSERT_EQ(write(run.master, late.data(), late.size()), static_cast<ssize_t>(late.size()));
+    const std::string typed = late + c.keys;
+    ASSERT_EQ(write(run.master, typed.data(), c.pause_at), static_cast<ssize_t>(c.pause_at));
+    usleep(200000);
+    const std::string rest = typed.substr(c.pause_at);
+    ASSERT_EQ(write(run.master, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
     const int status = wait_for_end(&run);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 5);
