@@ -35,32 +35,52 @@
   // A word of the page in its language, with {name} filled from values.
   const word = (name, values = {}) =>
     WORDS.page[name][language].replace(/\{(\w+)\}/g, (all, key) => (key in values ? values[key] : all));
-  // A word of the program, which the module gives in English.
-  const programWord = (text) => (language === 'en' ? text : WORDS.program[text] || text);
-  const capital = (text) => text && text[0].toUpperCase() + text.slice(1);
-
-  // A plot page's description, which the module gives in English from the pieces of
-  // WORDS.plotPage, in the page's language: each piece found in turn and put in its words, its
-  // values carried over (the colours in their words). The English where a piece is not found.
-  const pieceFinders = WORDS.plotPage.pieces.map(([english, russian]) => {
+  // An English text with values ({name}; a colour when it is {color…}) as a pattern that finds
+  // it at the start of a text, and its Russian.
+  const finder = ([english, russian]) => {
     const names = [...english.matchAll(/\{(\w+)\}/g)].map((m) => m[1]);
     const pattern = english.split(/\{\w+\}/).map((part) => part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')).join('([^;()]+?)');
     // A value at a piece's end runs to the next piece.
     return { find: new RegExp('^' + pattern + (english.endsWith('}') ? '(?=;|$)' : '')), names, russian };
-  });
+  };
+  // The Russian of what a finder found, its values carried over (the colours in their words);
+  // null where a colour has no words.
+  function russianOf({ names, russian }, found) {
+    const values = {};
+    names.forEach((name, i) => {
+      values[name] = name.startsWith('color') ? WORDS.plotPage.colors[found[i + 1]] : found[i + 1];
+    });
+    return Object.values(values).includes(undefined) ? null : russian.replace(/\{(\w+)\}/g, (all, name) => values[name]);
+  }
+
+  // A word of the program, which the module gives in English: a whole entry of WORDS.program,
+  // or one with colours in it (page 2's curves) in the colours' words.
+  const programFinders = Object.entries(WORDS.program).filter(([english]) => english.includes('{')).map(finder);
+  function programWord(text) {
+    if (language === 'en') return text;
+    if (text in WORDS.program) return WORDS.program[text];
+    for (const programFinder of programFinders) {
+      const found = programFinder.find.exec(text);
+      if (found && found[0] === text) return russianOf(programFinder, found) || text;
+    }
+    return text;
+  }
+  const capital = (text) => text && text[0].toUpperCase() + text.slice(1);
+
+  // A plot page's description, which the module gives in English from the pieces of
+  // WORDS.plotPage, in the page's language: each piece found in turn and put in its words. The
+  // English where a piece is not found.
+  const pieceFinders = WORDS.plotPage.pieces.map(finder);
   function plotPageWords(english) {
     if (language === 'en' || !english) return { text: english, lang: 'en' };
     let rest = english;
     let text = '';
-    for (const { find, names, russian } of pieceFinders) {
-      const found = find.exec(rest);
+    for (const pieceFinder of pieceFinders) {
+      const found = pieceFinder.find.exec(rest);
       if (!found) continue;
-      const values = {};
-      names.forEach((name, i) => {
-        values[name] = name.startsWith('color') ? WORDS.plotPage.colors[found[i + 1]] : found[i + 1];
-      });
-      if (Object.values(values).includes(undefined)) return { text: english, lang: 'en' };
-      text += russian.replace(/\{(\w+)\}/g, (all, name) => values[name]);
+      const russian = russianOf(pieceFinder, found);
+      if (russian === null) return { text: english, lang: 'en' };
+      text += russian;
       rest = rest.slice(found[0].length);
     }
     // What is left is the model's formula, the same in either language.

@@ -1,8 +1,9 @@
 // Every word the page shows, in English and Russian, in one table. `page` holds the page's
 // own words by name ({name} marks a value put in); `program` holds the program's own words
 // (the screens, the waits, the exit codes), which the module hands over in English, by that
-// English text, as a message catalogue pairs them; `plotPage` the pieces the module makes a
-// plot page's description of, with the colours it names.
+// English text, as a message catalogue pairs them (page 2's with its curves' colours put in,
+// {color…}); `plotPage` the pieces the module makes a plot page's description of, with the
+// colours it names.
 'use strict';
 const WORDS = {
   page: {
@@ -29,7 +30,7 @@ const WORDS = {
     plotPage: { en: 'Plot page', ru: 'Страница графика' },
     starting: { en: 'Starting…', ru: 'Запуск…' },
     running: { en: 'Running…', ru: 'Работает…' },
-    waiting: { en: '{screen}: waiting for {what}.', ru: '{screen}: ждёт {what}.' },
+    waiting: { en: '{screen} — {what}', ru: '{screen} — {what}' },
     theProgram: { en: 'the program', ru: 'программа' },
     ended: { en: 'The run has ended.', ru: 'Работа завершена.' },
     exit: { en: 'The run ended: {words} (exit code {code}).', ru: 'Работа завершена: {words} (код выхода {code}).' },
@@ -46,10 +47,8 @@ const WORDS = {
     'report 1 of 2': 'отчёт 1 из 2',
     'report 2 of 2': 'отчёт 2 из 2',
     'plot page 1 of 2': 'страница графика 1 из 2',
-    'plot page 2 of 2: G (red) and F (yellow)': 'страница графика 2 из 2: G (красный) и F (жёлтый)',
-    'plot page 2 of 2: G (dark) and F (lit)': 'страница графика 2 из 2: G (тёмный) и F (светлый)',
-    'a key to go on from the report': 'клавишу, чтобы продолжить',
-    'a key to leave the plot page': 'клавишу, чтобы закрыть страницу графика',
+    'plot page 2 of 2: G ({colorG}) and F ({colorF})': 'страница графика 2 из 2: G ({colorG}) и F ({colorF})',
+    'any key continues, Ctrl-C quits': 'любая клавиша — дальше, Ctrl-C — выход',
     'normal end': 'нормальное завершение',
     'graphics could not start or was lost': 'графика не запустилась или была потеряна',
     'a bad setting or argument, or an unusable picture directory': 'неверная настройка или аргумент, или непригодный каталог рисунков',

@@ -6,7 +6,7 @@
 
 #include "app/variant.h"
 #include "chart/page.h"
-#include "graphics/graph.h"
+#include "platform/hardware/colors.h"
 
 namespace {
 
@@ -30,14 +30,6 @@ void append(const char* format, Args... args)
     summary.length += n < room ? n : room - 1;
 }
 
-// clang-format off
-// The EGA colours as a reader names them; 12 and 13 are the bright red and magenta the pages draw.
-constexpr const char* EGA_COLOR_WORDS[16] = {
-  "black", "blue", "green", "cyan", "dark red", "dark magenta", "brown", "light grey",
-  "dark grey", "light blue", "light green", "light cyan", "red", "magenta", "yellow", "white",
-};
-// clang-format on
-
 // The curves: one model curve where both trace the same table (the second is drawn last).
 void append_curves(const DrawnPage& page)
 {
@@ -53,13 +45,6 @@ void append_curves(const DrawnPage& page)
 }
 
 }  // namespace
-
-const char* color_words(int16_t color, int16_t hercules)
-{
-  if (hercules)
-    return herc_color_lit(color) ? "lit" : "dark";
-  return EGA_COLOR_WORDS[color & 15];
-}
 
 const char* page_summary(int16_t page)
 {

@@ -9,7 +9,3 @@
 // the interpolant G (red) and the model F (yellow) with the 11 samples (magenta rings); x from
 // 0 to 10, y from -0.1 to 0.5; F(x) = -0.1162 + 0.2797·atan(x + 1.5708)." "" before that.
 const char* page_summary(int16_t page);
-
-// A colour number as a reader names it on the adapter: the EGA's sixteen names ("red",
-// "yellow"), on Hercules "lit" or "dark".
-const char* color_words(int16_t color, int16_t hercules);

@@ -13,6 +13,7 @@
 #include "app/variant.h"
 #include "chart/page.h"
 #include "numeric/least_squares.h"
+#include "platform/hardware/colors.h"
 #include "platform/host/c_heap.h"
 #include "platform/host/safe_file.h"
 #include "platform/host/settings.h"
@@ -258,26 +259,19 @@ struct ColorWord {
 };
 
 // clang-format off
-// The EGA colours as the screen shows them and as the print form prints them, by colour
-// number (12, 13 and 14 are the curves' and rings' colours); Hercules only lit or dark.
-constexpr ColorWord SCREEN_COLORS[2][16] = {
-  {{"чёрная", "чёрные"},               {"синяя", "синие"},
-   {"зелёная", "зелёные"},             {"бирюзовая", "бирюзовые"},
-   {"тёмно-красная", "тёмно-красные"}, {"тёмно-пурпурная", "тёмно-пурпурные"},
-   {"коричневая", "коричневые"},       {"светло-серая", "светло-серые"},
-   {"тёмно-серая", "тёмно-серые"},     {"голубая", "голубые"},
-   {"светло-зелёная", "светло-зелёные"}, {"светло-бирюзовая", "светло-бирюзовые"},
-   {"красная", "красные"},             {"пурпурная", "пурпурные"},
-   {"жёлтая", "жёлтые"},               {"белая", "белые"}},
-  {{"black", "black"},         {"blue", "blue"},
-   {"green", "green"},         {"cyan", "cyan"},
-   {"dark red", "dark red"},   {"dark magenta", "dark magenta"},
-   {"brown", "brown"},         {"light grey", "light grey"},
-   {"dark grey", "dark grey"}, {"light blue", "light blue"},
-   {"light green", "light green"}, {"light cyan", "light cyan"},
-   {"red", "red"},             {"magenta", "magenta"},
-   {"yellow", "yellow"},       {"white", "white"}},
+// The EGA colours in Russian as the screen shows them, by colour number (12, 13 and 14 are the
+// curves' and rings' colours); the English words are the adapter's own (color_words).
+constexpr ColorWord RUSSIAN_SCREEN_COLORS[16] = {
+  {"чёрная", "чёрные"},               {"синяя", "синие"},
+  {"зелёная", "зелёные"},             {"бирюзовая", "бирюзовые"},
+  {"тёмно-красная", "тёмно-красные"}, {"тёмно-пурпурная", "тёмно-пурпурные"},
+  {"коричневая", "коричневые"},       {"светло-серая", "светло-серые"},
+  {"тёмно-серая", "тёмно-серые"},     {"голубая", "голубые"},
+  {"светло-зелёная", "светло-зелёные"}, {"светло-бирюзовая", "светло-бирюзовые"},
+  {"красная", "красные"},             {"пурпурная", "пурпурные"},
+  {"жёлтая", "жёлтые"},               {"белая", "белые"},
 };
+// The EGA colours as the print form prints them, by colour number.
 constexpr ColorWord PRINT_COLORS[2][16] = {
   {{"белая", "белые"},                 {"синяя", "синие"},
    {"зелёная", "зелёные"},             {"бирюзовая", "бирюзовые"},
@@ -296,10 +290,8 @@ constexpr ColorWord PRINT_COLORS[2][16] = {
    {"red", "red"},             {"magenta", "magenta"},
    {"olive", "olive"},         {"black", "black"}},
 };
-constexpr ColorWord HERCULES_COLORS[2][2] = {
-  {{"тёмная", "тёмные"}, {"светлая", "светлые"}},
-  {{"dark", "dark"},     {"lit", "lit"}},
-};
+// Hercules in Russian: dark, lit.
+constexpr ColorWord RUSSIAN_HERCULES_COLORS[2] = {{"тёмная", "тёмные"}, {"светлая", "светлые"}};
 // clang-format on
 
 // The legends' sentences: the curves and rings in the picture's colours, the axes, the model.
@@ -332,16 +324,18 @@ constexpr LegendWords LEGENDS[2] = {
 
 int language() { return page_capture.report_english ? 1 : 0; }
 
-const ColorWord& color_word(int16_t color, int16_t hercules)
+ColorWord color_word(int16_t color, int16_t hercules)
 {
-  if (hercules)
-    return HERCULES_COLORS[language()][(color & 2) ? 1 : 0];  // colours with bit 1 are lit
-  if (page_capture.form == PageForm::print)
+  if (!hercules && page_capture.form == PageForm::print)
     return PRINT_COLORS[language()][color & 15];
-  return SCREEN_COLORS[language()][color & 15];
+  if (page_capture.report_english) {
+    const char* word = color_words(color, hercules);
+    return {word, word};
+  }
+  if (hercules)
+    return RUSSIAN_HERCULES_COLORS[herc_color_lit(color) ? 1 : 0];
+  return RUSSIAN_SCREEN_COLORS[color & 15];
 }
-
-bool lit(int16_t color) { return (color & 2) != 0; }
 
 // Page number's legend from what the page drew, as plain text (the caption and the alt text).
 void put_legend(int16_t number)
@@ -356,14 +350,14 @@ void put_legend(int16_t number)
   if (p.same_series || p.color1 < 0) {
     const int16_t model = p.color2 >= 0 ? p.color2 : p.color1;
     put_format(w.model_only, color_word(model, h).line);
-    dark_curve = !lit(model);
+    dark_curve = !herc_color_lit(model);
   } else {
     put_format(w.both, color_word(p.color1, h).line, color_word(p.color2, h).line);
-    dark_curve = !lit(p.color1) || !lit(p.color2);
+    dark_curve = !herc_color_lit(p.color1) || !herc_color_lit(p.color2);
   }
   if (p.markers > 0) {
     put_format(w.rings, p.markers, color_word(p.marker_color, h).rings);
-    dark_rings = !lit(p.marker_color);
+    dark_rings = !herc_color_lit(p.marker_color);
   }
   if (p.axes)
     put_format(w.axes, p.x_first, p.x_last, p.y_first, p.y_last);

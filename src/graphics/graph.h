@@ -5,15 +5,9 @@
 
 #include <cstdint>
 
+#include "platform/hardware/colors.h"  // the Hercules lit rule, HERC_LIT_COLORS
+
 constexpr int16_t TEXT_ROWS = 22;  // pixel rows of a text line's band
-
-// Hercules lights the colours 2, 3, 6, 7, 10, 11, 14 and 15: bit 15 - c of the mask is set
-// for a lit colour c.
-constexpr uint16_t HERC_LIT_COLORS = 0x3333;
-
-// True when Hercules shows colour c lit; like the EGA's four-bit Set/Reset register, it looks
-// only at the low four bits of a colour number.
-constexpr bool herc_color_lit(int16_t c) { return (HERC_LIT_COLORS >> (15 - (c & 15))) & 1; }
 
 struct GraphState {
   int16_t device_color = 0;    // colour the primitives draw: EGA 0-15, Hercules 0 dark / 1 lit

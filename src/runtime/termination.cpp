@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/pc/console.h"
-#include "platform/host/settings.h"
 #include "platform/host/terminal.h"
 
 TerminationState termination_state;

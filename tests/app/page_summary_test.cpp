@@ -8,6 +8,7 @@
 
 #include "app/variant.h"
 #include "chart/page.h"
+#include "platform/hardware/colors.h"
 #include "platform/screen/screen_words.h"
 
 namespace {

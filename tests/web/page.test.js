@@ -185,9 +185,10 @@ for (const adapter of ['ega', 'hercules']) {
       statuses.push(await status());
       await page.press(ENTER);
     });
-    assert.match(statuses[0], /^Report 1 of 2: /);
-    assert.match(statuses[2], /^Plot page 1 of 2: /);
-    assert.ok(statuses[3].startsWith(PAGE2_WORDS[adapter][0].toUpperCase() + PAGE2_WORDS[adapter].slice(1) + ': '), statuses[3]);
+    // Each wait's status names its screen and says what a key does there, as the titles do.
+    const keys = ' — any key continues, Ctrl-C quits';
+    const page2 = PAGE2_WORDS[adapter][0].toUpperCase() + PAGE2_WORDS[adapter].slice(1);
+    assert.deepEqual(statuses, ['Report 1 of 2' + keys, 'Report 2 of 2' + keys, 'Plot page 1 of 2' + keys, page2 + keys]);
     // One sentence a screen in the live region, with the report's own figures; the pane itself
     // is not read out.
     assert.deepEqual(announced.slice(0, 2), [
@@ -743,7 +744,7 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
     return { lang: document.documentElement.lang, continue: $('continue').textContent, pane: $('console').lang,
       region: $('announce').lang, status: $('status').textContent, choice: $('language').value };
   })()`);
-  const WORDS = { en: { continue: 'Continue', status: /^Report 1 of 2: waiting for / }, ru: { continue: 'Дальше', status: /^Отчёт 1 из 2: ждёт / } };
+  const WORDS = { en: { continue: 'Continue', status: /^Report 1 of 2 — any key continues, Ctrl-C quits$/ }, ru: { continue: 'Дальше', status: /^Отчёт 1 из 2 — любая клавиша — дальше, Ctrl-C — выход$/ } };
   try {
     for (const [preferred, query, expected] of [
       ['ru-RU,ru,en', '', 'ru'], ['en-US,en', '', 'en'], ['de,ru', '', 'en'],
@@ -792,6 +793,7 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
     await choose('en');
     assert.deepEqual(await described(), { lang: 'en', label: 'Plot page 1 of 2: the fitted model F (lit) with the 11 samples (dark rings); x from 0 to 10, y from 0.16 to 0.3' + model });
     for (const line of statuses) assert.doesNotMatch(line, /\b(report|plot|page|waiting|key|normal|end)\b/i, line);
+    assert.equal(statuses[3], 'Страница графика 2 из 2: G (красный) и F (жёлтый) — любая клавиша — дальше, Ctrl-C — выход');
     assert.equal(statuses[4], 'Работа завершена: нормальное завершение (код выхода 0).');
   } finally {
     await page.preferLanguages('en-US,en');

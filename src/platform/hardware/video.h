@@ -1,5 +1,6 @@
 // Folder hardware/: the PC's hardware as the program reaches it, the display memory of EGA and
-// Hercules behind their controllers, and the machine's code page (cp866.h).
+// Hercules behind their controllers, the adapters' colours (colors.h) and the machine's code
+// page (cp866.h).
 
 // Video hardware stand-in: the display memory of EGA (four planes of two pages behind the
 // graphics controller at ports 0x3CE/0x3CF, segment A000) and of Hercules (two pages of

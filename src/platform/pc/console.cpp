@@ -35,7 +35,6 @@ struct ConsoleState {
 ConsoleState console;
 
 constexpr const char* STANDARD_OUTPUT = "standard output";
-constexpr const char* REPORT_KEY = "a key to go on from the report";  // the text screens' wait
 
 // Writes bytes to standard output; a failed write is the report lost.
 void put_bytes(const char* bytes, std::size_t count)
@@ -131,20 +130,18 @@ void announce_wait(int16_t screen)
     screen_title(words, "\u2014", text, sizeof text);
     terminal_set_title(text);
   } else if (!isatty(1) && isatty(0)) {
-    screen_hint(words, text, sizeof text);
+    screen_hint(screen, current_adapter(), text, sizeof text);
     std::fprintf(stderr, "%s\n", text);
   }
 }
 #endif
 
-// The keyboard's key: from the page in the browser (what the page's status says the key
-// does), else from standard input.
-KeyWait wait_on_keyboard(const char* what)
+// The keyboard's key: from the page in the browser, else from standard input.
+KeyWait wait_on_keyboard()
 {
 #ifdef __EMSCRIPTEN__
-  return {static_cast<int16_t>(web_wait_key(console.screen, current_adapter(), what)), 0};
+  return {static_cast<int16_t>(web_wait_key(console.screen, current_adapter())), 0};
 #else
-  (void)what;
   stdin_begin_wait();
   const int key = stdin_read_key();
   stdin_end_wait();
@@ -163,7 +160,7 @@ KeyWait present_and_wait()
     note_lost_output(result.output, result.error);
     return {0, 1};
   }
-  return screen_has_keys() ? screen_wait_key() : wait_on_keyboard("a key to leave the plot page");
+  return screen_has_keys() ? screen_wait_key() : wait_on_keyboard();
 }
 
 // A wait begins: what was written is seen, the next screen is numbered and named, the
@@ -352,7 +349,7 @@ KeyWait wait_for_key()
   KeyWait owed;
   if (!begin_wait(&owed))
     return owed;
-  return finish_wait(wait_on_keyboard(REPORT_KEY));
+  return finish_wait(wait_on_keyboard());
 }
 
 KeyWait wait_on_page()
@@ -360,7 +357,7 @@ KeyWait wait_on_page()
   KeyWait owed;
   if (!begin_wait(&owed))
     return owed;
-  return finish_wait(screen_is_open() ? present_and_wait() : wait_on_keyboard(REPORT_KEY));
+  return finish_wait(screen_is_open() ? present_and_wait() : wait_on_keyboard());
 }
 
 int16_t getch() { return wait_for_key().key; }

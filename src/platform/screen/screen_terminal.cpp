@@ -334,11 +334,13 @@ void save_screenshot()
   std::snprintf(path, sizeof path, "%s/%s", dir, *name ? name : "lsqlab-shot-N.png");
   show_path(path, shown);
   s.status_short[0] = '\0';
-  if (error)
+  if (error) {
     std::snprintf(s.status, sizeof s.status, "lsqlab: cannot write %s: %s", shown, std::strerror(error));
-  else
-    std::snprintf(s.status, sizeof s.status, "lsqlab: picture saved as %s \u2014 any key continues, Ctrl-C quits",
-                  shown);
+  } else {
+    char saved[SHOWN_PATH_BYTES + 96];
+    std::snprintf(saved, sizeof saved, "picture saved as %s", shown);
+    screen_wait_line(saved, s.status, sizeof s.status);
+  }
   draw_status();
 }
 
@@ -353,12 +355,12 @@ void compose_wait_status(const ShownPage& shown, const char* shown_path, char* o
     words = numbered;
   }
   if (!*shown_path) {
-    screen_hint(words, out, size);
+    screen_wait_line(words, out, size);
     return;
   }
   char written[SHOWN_PATH_BYTES + 96];
   std::snprintf(written, sizeof written, "%s written to %s", words, shown_path);
-  screen_hint(written, out, size);
+  screen_wait_line(written, out, size);
 }
 
 namespace {

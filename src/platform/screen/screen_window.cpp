@@ -644,7 +644,7 @@ void tell_where_the_key_goes()
     return;
   win.key_place_told = 1;
   char line[160];
-  screen_window_hint(screen_words(win.shown.screen, win.hercules), line, sizeof line);
+  screen_window_hint(win.shown.screen, win.hercules, line, sizeof line);
   std::fprintf(stderr, "%s\n", line);
 }
 

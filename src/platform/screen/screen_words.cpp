@@ -1,26 +1,67 @@
-// The screens' words. On Hercules the curve G (colour 12) draws dark and F (colour 14) lit.
+// The screens' words. Page 2 names its curves in the colours' words of the adapter.
 #include "platform/screen/screen_words.h"
 
 #include <cstdio>
+#include <initializer_list>
+
+#include "platform/hardware/colors.h"
 
 namespace {
 
 // clang-format off
-constexpr const char* EGA_WORDS[SCREEN_COUNT] = {
+// Each screen's short words; page 2's words go on to name its two curves.
+constexpr const char* SHORT_WORDS[SCREEN_COUNT] = {
   "report 1 of 2",
   "report 2 of 2",
   "plot page 1 of 2",
-  "plot page 2 of 2: G (red) and F (yellow)",
-};
-constexpr const char* HERCULES_WORDS[SCREEN_COUNT] = {
-  "report 1 of 2",
-  "report 2 of 2",
-  "plot page 1 of 2",
-  "plot page 2 of 2: G (dark) and F (lit)",
+  "plot page 2 of 2",
 };
 // clang-format on
 
+// Page 2's curves, G and F, in the colours the variant data draws them.
+constexpr int16_t CURVE_G_COLOR = 12;
+constexpr int16_t CURVE_F_COLOR = 14;
+
+constexpr int HINT_COLUMNS_MAX = 79;  // a hint line stays on one row of an 80-column terminal
+
 constexpr const char* WAIT_KEYS = "any key continues, Ctrl-C quits";  // what a key does at any wait
+
+// Page 2's words on one adapter, "plot page 2 of 2: G (red) and F (yellow)", made when the
+// program is compiled.
+struct CurveWords {
+  char text[64] = {};
+};
+
+constexpr CurveWords curve_words(int16_t hercules)
+{
+  CurveWords w;
+  int n = 0;
+  for (const char* part : {SHORT_WORDS[3], ": G (", color_words(CURVE_G_COLOR, hercules), ") and F (",
+                           color_words(CURVE_F_COLOR, hercules), ")"})
+    for (const char* c = part; *c; ++c)
+      w.text[n++] = *c;
+  return w;
+}
+
+constexpr CurveWords PAGE_2_WORDS[2] = {curve_words(0), curve_words(1)};
+
+// Characters of a UTF-8 text: every byte but the continuation bytes.
+int columns_of(const char* text)
+{
+  int n = 0;
+  for (const char* c = text; *c; ++c)
+    n += (*c & 0xC0) != 0x80;
+  return n;
+}
+
+// A line on standard error, "lsqlab: <words> <tail>", with the screen's whole words, or its
+// short ones where the whole would take the line past HINT_COLUMNS_MAX.
+void hint_line(int16_t screen, int16_t hercules, const char* tail, char* out, std::size_t size)
+{
+  std::snprintf(out, size, "lsqlab: %s %s", screen_words(screen, hercules), tail);
+  if (columns_of(out) > HINT_COLUMNS_MAX && screen >= 1 && screen <= SCREEN_COUNT)
+    std::snprintf(out, size, "lsqlab: %s %s", SHORT_WORDS[screen - 1], tail);
+}
 
 }  // namespace
 
@@ -28,20 +69,31 @@ const char* screen_words(int16_t screen, int16_t hercules)
 {
   if (screen < 1 || screen > SCREEN_COUNT)
     return "";
-  return (hercules ? HERCULES_WORDS : EGA_WORDS)[screen - 1];
+  if (screen == 4)
+    return PAGE_2_WORDS[hercules ? 1 : 0].text;
+  return SHORT_WORDS[screen - 1];
 }
+
+const char* screen_wait_keys() { return WAIT_KEYS; }
 
 void screen_title(const char* words, const char* dash, char* out, std::size_t size)
 {
   std::snprintf(out, size, "lsqlab %s %s %s %s", dash, words, dash, WAIT_KEYS);
 }
 
-void screen_hint(const char* words, char* out, std::size_t size)
+void screen_wait_line(const char* words, char* out, std::size_t size)
 {
   std::snprintf(out, size, "lsqlab: %s \u2014 %s", words, WAIT_KEYS);
 }
 
-void screen_window_hint(const char* words, char* out, std::size_t size)
+void screen_hint(int16_t screen, int16_t hercules, char* out, std::size_t size)
 {
-  std::snprintf(out, size, "lsqlab: %s is in the window; a key there continues", words);
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "\u2014 %s", WAIT_KEYS);
+  hint_line(screen, hercules, tail, out, size);
+}
+
+void screen_window_hint(int16_t screen, int16_t hercules, char* out, std::size_t size)
+{
+  hint_line(screen, hercules, "is in the window; a key there continues", out, size);
 }

@@ -7,9 +7,10 @@
 #include <cstdint>
 
 // Waits for a key typed on the page, giving the page back its event loop meanwhile; the
-// page's status line names the screen (the run's screen number, on that adapter) and what.
-// Returns an ordinary code 0–255 (CP866) or KEY_EXTENDED + a PC extended code.
-int web_wait_key(int16_t screen, int16_t hercules, const char* what);
+// page's status line names the screen (the run's screen number, on that adapter) and what a
+// key does there, in the waits' words. Returns an ordinary code 0–255 (CP866) or
+// KEY_EXTENDED + a PC extended code.
+int web_wait_key(int16_t screen, int16_t hercules);
 
 // Empties the console pane, as clearing the screen does on the terminal.
 void web_clear_console();

@@ -179,13 +179,12 @@ TEST(Terminal, TitleNamesEachScreenWhereTheTerminalHasOne)
 }
 
 // The keyboard on a terminal, the reports in a file: each wait says on standard error which
-// screen waits and what a key does, in the titles' words, and the file gets the reports byte
-// for byte. A report past the file-size limit ends the run with 3 and its line, the terminal
-// given back.
+// screen waits and what a key does, in the titles' words and in a line that fits 80 columns
+// without wrapping (page 2 by its short words), and the file gets the reports byte for byte. A report past the
+// file-size limit ends the run with 3 and its line, the terminal given back.
 TEST(Terminal, HintLineWhenTheReportsGoElsewhere)
 {
-  const char* const words[] = {"report 1 of 2", "report 2 of 2", "plot page 1 of 2",
-                               "plot page 2 of 2: G (red) and F (yellow)"};
+  const char* const words[] = {"report 1 of 2", "report 2 of 2", "plot page 1 of 2", "plot page 2 of 2"};
   const std::string expected_report = [] {
     RunOptions piped;
     const std::string dir = make_temp_dir();
@@ -206,6 +205,7 @@ TEST(Terminal, HintLineWhenTheReportsGoElsewhere)
     ASSERT_GT(run.pid, 0);
     for (int wait = 0; wait < 4; ++wait) {
       const std::string hint = "lsqlab: " + std::string(words[wait]) + " — any key continues, Ctrl-C quits\r\n";
+      EXPECT_LE(std::count_if(hint.begin(), hint.end() - 2, [](char c) { return (c & 0xC0) != 0x80; }), 79) << hint;
       if (!wait_for_key_wait(&run, [&](const std::string& out) { return out.find(hint) != std::string::npos; }))
         break;  // a lost report ends the run at the first page that cannot be written either
       EXPECT_EQ(count_of(run.output, "lsqlab: report"), static_cast<size_t>(std::min(wait + 1, 2)));

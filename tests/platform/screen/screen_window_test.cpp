@@ -447,6 +447,33 @@ TEST(WindowManager, FullScreenInAndOutByF11AndAltEnter)
   xvfb_stop(&server);
 }
 
+// Alt+F4 under a window manager closes the window as its close button does: the run ends with
+// 5 and its own line, and no library says a word on standard error.
+TEST(WindowManager, AltF4EndsTheRunWithItsOwnLine)
+{
+  XvfbServer server;
+  if (!xvfb_start(&server))
+    GTEST_SKIP() << "Xvfb could not be started";
+  Process manager;
+  if (!xvfb_start_window_manager(server, &manager)) {
+    xvfb_stop(&server);
+    GTEST_SKIP() << "openbox could not be started";
+  }
+  const std::string dir = make_temp_dir();
+  Process run = start_child(LSQLAB_EXE, {}, server, {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_PNG_DIR", dir}});
+  const unsigned long window = xvfb_find_window(server, title_pattern(1), TIMEOUT_MS);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(xvfb_send_keys(server, window, "alt+F4"));
+  EXPECT_EQ(finish_child(&run), 5) << run.errors;
+  EXPECT_NE(run.errors.find("lsqlab: the window was closed\n"), std::string::npos) << run.errors;
+  ASSERT_EQ(run.errors.empty() ? '\0' : run.errors.back(), '\n') << run.errors;
+  for (size_t at = 0; at < run.errors.size(); at = run.errors.find('\n', at) + 1)
+    EXPECT_EQ(run.errors.compare(at, 8, "lsqlab: "), 0) << run.errors;
+  xvfb_stop_window_manager(&manager);
+  xvfb_stop(&server);
+  remove_tree(dir);
+}
+
 // Leak detection is off only while a server runs: later runs of the same test program keep it.
 TEST(XvfbHelper, LeakDetectionComesBackAtStop)
 {
