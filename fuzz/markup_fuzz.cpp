@@ -3,6 +3,7 @@
 // screen alone and end where drawing ends; drawing may change pixels of the active page
 // inside the text window only, and none at all when the window is unusable.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   return 0;
 }
 
+namespace {
+
+// What the record holds, member by member: the padding before bus_log is no part of it.
+bool same_hardware(const VideoHardware& a, const VideoHardware& b)
+{
+  return std::memcmp(a.ega_planes, b.ega_planes, sizeof a.ega_planes) == 0 &&
+         std::memcmp(a.herc_memory, b.herc_memory, sizeof a.herc_memory) == 0 && a.gc_index == b.gc_index &&
+         a.gc_set_reset == b.gc_set_reset && a.gc_enable_set_reset == b.gc_enable_set_reset &&
+         a.gc_function_select == b.gc_function_select && a.gc_bit_mask.complement == b.gc_bit_mask.complement &&
+         std::memcmp(a.latches, b.latches, sizeof a.latches) == 0 && a.bus_log == b.bus_log;
+}
+static_assert(offsetof(VideoHardware, bus_log) + sizeof(BusLog*) == sizeof(VideoHardware),
+              "same_hardware compares every member: a new one goes there too");
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
   Reader in{data, size};
@@ -148,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   before = video;
   int16_t mx = x, my = y;
   render_markup(&mx, &my, text.data(), MarkupMode::measure);
-  if (std::memcmp(&before, &video, sizeof video) != 0)
+  if (!same_hardware(before, video))
     fail("measuring changed the screen", x, y, text.data(), -1, -1);
 
   int16_t dx = x, dy = y;

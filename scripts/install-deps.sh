@@ -16,6 +16,7 @@ if [ "${1:-}" = "--test" ]; then
     libbenchmark-dev liblapack-dev   # the benchmarks
     clang libclang-rt-14-dev         # fuzzing and the clang builds
     clang-format                     # the layout check of the sources (scripts/format.sh)
+    clang-tidy cppcheck              # the static analysis of the sources (scripts/lint.sh)
     xvfb xdotool x11-apps x11-utils  # the window tests: a private X server, keys, screen capture, xprop
     openbox                          # the full-screen test: a window manager on that server
     git                              # the commit that --version shows

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds lsqlab and its tests with warnings as errors and runs
-# every test in a TMPDIR of its own, which the tests must leave empty. With --sanitize the
-# build goes to build-asan with AddressSanitizer and UBSan.
+# every test in a TMPDIR of its own, which the tests must leave empty; a test skipped although
+# what it needs is installed fails the run. With --sanitize the build goes to build-asan with
+# AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
@@ -17,9 +18,12 @@ cmake --build "$dir" -j "$(nproc)"
 # The tests run with a TMPDIR of their own, which they must leave empty.
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-TMPDIR="$tmp" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+junit="$PWD/$dir/Testing/junit.xml"
+TMPDIR="$tmp" ctest --test-dir "$dir" --output-on-failure --output-junit "$junit" -j "$(nproc)"
 if [ -n "$(ls -A "$tmp")" ]; then
   echo "the tests left these in TMPDIR:" >&2
   ls -A "$tmp" >&2
   exit 1
 fi
+# A test may skip only for want of what it needs; the tools installed above leave it no reason.
+python3 scripts/skipped_tests.py "$junit"

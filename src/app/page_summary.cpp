@@ -15,7 +15,7 @@ constexpr int SUMMARY_BYTES = 512;
 // The words being made, cut at the buffer's end however long they grow.
 struct Summary {
   char text[SUMMARY_BYTES] = {};
-  int length = 0;
+  int length = 0;  // below SUMMARY_BYTES: there is always room for the terminating zero
 };
 Summary summary;
 
@@ -23,14 +23,13 @@ template <typename... Args>
 void append(const char* format, Args... args)
 {
   const int room = SUMMARY_BYTES - summary.length;
-  if (room <= 1)
-    return;
   const int n = std::snprintf(summary.text + summary.length, static_cast<std::size_t>(room), format, args...);
   if (n > 0)
     summary.length += n < room ? n : room - 1;
 }
 
 // The curves: one model curve where both trace the same table (the second is drawn last).
+// A page may draw either series alone (its other colour negative), though the run's never do.
 void append_curves(const DrawnPage& page)
 {
   const int16_t h = page.hercules;

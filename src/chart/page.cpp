@@ -105,7 +105,8 @@ int16_t marker_column(double x)
 // The value of grid line i of an axis whose origin tick lies origin_px pixels in.
 double grid_value(double origin, double step, int16_t origin_px, int16_t tick_px, int16_t i)
 {
-  return (i - origin_px / tick_px) * step + origin;
+  const int origin_tick = origin_px / tick_px;  // the origin lies on a tick
+  return (i - origin_tick) * step + origin;
 }
 
 void record_drawn_page(const double* series1, const double* series2, int16_t steps, int16_t color1, int16_t color2)
@@ -123,8 +124,8 @@ void record_drawn_page(const double* series1, const double* series2, int16_t ste
       page.y_last = grid_value(p.y_origin, p.y_step, p.y_origin_px, p.y_tick_px, p.y_count);
     }
     const bool curves = steps >= 1 && page.axes;
-    page.color1 = curves ? color1 : -1;
-    page.color2 = curves ? color2 : -1;
+    page.color1 = curves ? color1 : int16_t{-1};
+    page.color2 = curves ? color2 : int16_t{-1};
     page.same_series = series1 == series2 ? 1 : 0;
     page.markers = p.sample_markers.count;
     page.marker_color = p.sample_markers.color;
@@ -168,9 +169,11 @@ void draw_plot_page(int16_t variant, double x_min, double x_max, const double* s
   plot_draw_axes(grid_color, LABEL_COLOR);
 
   // The composed title goes out as it stands: a per cent sign in a caller's text is shown,
-  // never taken for a conversion.
+  // never taken for a conversion. It is measured as text_printf draws it, cut to its buffer.
   char title[TITLE_BUFFER_BYTES];
   compose_title(title, variant, arg_name, func_label, index);
+  static_assert(TEXT_FORMAT_BYTES <= TITLE_BUFFER_BYTES);
+  title[TEXT_FORMAT_BYTES - 1] = '\0';
   const int16_t width = text_width(title);
   text_printf(static_cast<int16_t>((graph_state.max_x - width) / 2), TITLE_ROW, "%s", title);
 

@@ -217,8 +217,9 @@ void accumulate_right(const double* u, double* v, const double* e, int n, double
   for (int i = n - 1; i >= 0; --i) {
     double* vi = v + i * n;
     if (i < n - 1) {
-      const double* ui = u + i * n;
+      // g = e_{i+1} is zero for every row i >= m, so row i of u is read only where it exists.
       if (g != 0.0) {
+        const double* ui = u + i * n;
         for (int j = l; j < n; ++j)
           v[j * n + i] = (ui[j] / ui[l]) / g;
         // Column sums for j = l ... n-1, kept in row i of v, which is cleared below.

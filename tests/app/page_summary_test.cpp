@@ -71,6 +71,27 @@ TEST(PageSummary, PageWithoutAxesOrCurves)
   drawn_pages = {};
 }
 
+// Two series of which one is not drawn: only the drawn one is named.
+TEST(PageSummary, OneOfTwoSeriesDrawn)
+{
+  const struct {
+    int16_t color1, color2;
+    const char* curves;
+  } cases[] = {
+      {12, -1, "Plot page 2 of 2: the interpolant G (red) with"},
+      {-1, 14, "Plot page 2 of 2: the fitted model F (yellow) with"},
+  };
+  for (const auto& c : cases) {
+    drawn_pages = {};
+    drawn_pages.count = 2;
+    drawn_pages.page[1] = program_page(0, true);
+    drawn_pages.page[1].color1 = c.color1;
+    drawn_pages.page[1].color2 = c.color2;
+    EXPECT_EQ(std::string(page_summary(2)).rfind(c.curves, 0), 0u) << page_summary(2);
+  }
+  drawn_pages = {};
+}
+
 // The waits' words for page 2 (the titles, the page's status line) name the curves in the
 // colours the page's words give them, on either adapter.
 TEST(PageSummary, TheWaitsWordsNameTheCurvesInTheSameColours)

@@ -32,6 +32,9 @@ const Example EXAMPLES[] = {
   // zero pull: 1 - 9 * 0.2 < 0 starts at zero, 2 - 8 * 0.2 > 0 does not
   {1, 10,                                         0,    1,     10, 0},
   {2, 10,                                         10,   1,      8, 8},
+  // exactly 0.2 × span from zero (1 - 5 * 0.2 is 0) still starts at zero: 0 ... 6, -6 ... 0
+  {1, 6,                                          0,    0.5,   12, 0},
+  {-6, -1,                                        0,    0.5,   12, 12},
   // class bounds belong to the finer class: x = 120, 240, 300 give 12 intervals
   {0, 12,                                         0,    1,     12, 0},
   {0, 24,                                         0,    2,     12, 0},

@@ -68,10 +68,14 @@ TEST_F(PageTest, TitleFormsAreCentredOnTheirRow)
     int16_t variant, index;
     const char* arg;
     const char* label;
-    std::string title;  // as composed, mark-up included
+    std::string title;  // as drawn: composed, mark-up included, cut to the format buffer
   };
   const std::string word = cp866("Вариант ").bytes;
   const std::string caption = cp866("График зависимости ").bytes;
+  std::string long_arg = "iiiiiiiiii";  // 150 bytes of which the drawn title holds the first 100
+  for (int i = 0; i < 50; ++i)
+    long_arg += "#=";
+  long_arg += std::string(40, 'i');
   const std::vector<Case> cases = {
       {27, -1, "x", LABEL.bytes, word + "27.  " + caption + LABEL.bytes + "(x)"},
       {27, 2, "x", LABEL.bytes, word + "27.  " + caption + LABEL.bytes + "#<2#=(x)"},
@@ -79,6 +83,9 @@ TEST_F(PageTest, TitleFormsAreCentredOnTheirRow)
       {-1, -1, "t", LABEL.bytes, caption + LABEL.bytes + "(t)"},
       // a per cent sign in a caller's text is shown as it stands
       {5, -1, "%d", " 100%% y", word + "5.  " + caption + " 100%% y(%d)"},
+      // 190 bytes composed, of which the first 139 are drawn and centred: not the last 40 i
+      {27, -1, long_arg.c_str(), LABEL.bytes,
+       (word + "27.  " + caption + LABEL.bytes + "(" + long_arg + ")").substr(0, TEXT_FORMAT_BYTES - 1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

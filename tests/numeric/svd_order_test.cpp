@@ -256,9 +256,16 @@ bool transcribed_svd(const double* a, double* w, int u_flag, double* u, int v_fl
   return true;
 }
 
+// Bit for bit, except that a NaN matches any NaN: which one an operation on NaNs gives (its
+// sign and payload) depends on the order of the operands in the machine's instructions.
 bool same_bits(const std::vector<double>& x, const std::vector<double>& y)
 {
-  return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0;
+  if (x.size() != y.size())
+    return false;
+  for (size_t k = 0; k < x.size(); ++k)
+    if (std::memcmp(&x[k], &y[k], sizeof(double)) != 0 && !(std::isnan(x[k]) && std::isnan(y[k])))
+      return false;
+  return true;
 }
 
 void expect_identical(int m, int n, const std::vector<double>& a, int16_t u_flag, int16_t v_flag)
@@ -308,6 +315,12 @@ TEST(SvdOperationOrder, BitIdenticalOnDegenerateMatrices)
   expect_identical(11, 2, design, 1, 1);
   expect_identical(5, 2, std::vector<double>(10, 1.0), 1, 1);  // the cancellation step
   expect_identical(4, 3, std::vector<double>(12, 0.0), 1, 1);
+  // w_0 = 0 starts a cancellation at l = 1; after the large w_1 the rotated e_2 is
+  // negligible and the cancellation stops before reaching k.
+  expect_identical(3, 3, {0, 1, 0, 0, 1e9, 1, 0, 0, 1}, 1, 1);
+  expect_identical(4, 3, {0, 1, 0, 0, 1e9, 1, 0, 0, 1, 0, 0, 0}, 1, 1);
+  // A failure: the same status and the arrays as they stood.
+  expect_identical(3, 3, {std::nan(""), 1, 0, 0, 1, 0, 0, 0, 3}, 1, 1);
 
   // Zero columns and rows in the middle skip reflections; duplicated columns lose rank.
   std::vector<double> holes = random_matrix(8, 6, 3);

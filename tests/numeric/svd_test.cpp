@@ -171,4 +171,15 @@ TEST(Svd, NotANumberFailsToConverge)
   EXPECT_LE(d.status, 3);
 }
 
+TEST(Svd, FailureNamesTheValueThatDidNotConverge)
+{
+  // The bottom value splits off at once (e_2 = 0) and is final; value 1 is coupled through
+  // e_1 to the NaN of w_0, never splits and fails after 30 sweeps: status k + 1 = 2.
+  const double nan = std::nan("");
+  Decomposition d(3, 3, {nan, 1, 0, 0, 1, 0, 0, 0, 3});
+  d.run();
+  EXPECT_EQ(d.status, 2);
+  EXPECT_EQ(d.w[2], 3.0);
+}
+
 }  // namespace

@@ -119,6 +119,11 @@ const std::vector<MarkupCase>& layout_cases()
       {"pending advance lengthens a closing bar", "#-a^5#-", 13, 0, {{'a', 0, 5}}, {{11, 0, 13}}},
       {"bar left open at the end", "#_a", 8, 0, {{'a', 0, 5}}, {}},
       {"bar left open at a line break", "#_a" + LF, 0, 1, {}, {}},
+      // a bar open at a line break is gone: the same command on the next line opens a new one
+      {"strike bar after one left open", "#-a" + LF + "#-b#-", 8, 1, {{'b', 0, 5}}, {{11, 0, 8}}},
+      {"under bar after one left open", "#_a" + LF + "#_b#_", 8, 1, {{'b', 0, 5}}, {{17, 0, 8}}},
+      {"over bar after one left open", "#~a" + LF + "#~b#~", 8, 1, {{'b', 0, 5}}, {{5, 0, 8}}},
+      {"radical after one left open", "#Va" + LF + "#Vb#V", 16, 1, {{278, 0, 5}, {'b', 8, 5}}, {{5, 8, 16}}},
       {"under bar of the lowered level is dropped", "#<#_a#_", 8, 0, {{'a', 0, 10}}, {}},
       {"trailing advance dropped", "ab^20", 16, 0, {{'a', 0, 5}, {'b', 8, 5}}, {}},
       {"trailing advance kept by an open bar", "#-ab^20", 36, 0, {{'a', 0, 5}, {'b', 8, 5}}, {}},

@@ -93,6 +93,22 @@ TEST_F(OutputTest, TextRightOfTheWindowDrawsNothing)
   }
 }
 
+// A window may take in the screen's first and last columns.
+TEST_F(OutputTest, TextWindowOfTheWholeWidthDrawsToBothEdges)
+{
+  for (Adapter adapter : {Adapter::ega, Adapter::hercules}) {
+    use(adapter);
+    const int last = graph_state.max_x;
+    graph_state.text_left = 0;
+    graph_state.text_right = static_cast<int16_t>(last);
+    text_at(0, 100, "A");
+    text_at(static_cast<int16_t>(last - 7), 100, "A");
+    const Picture a = a_band(8, {0}, graph_state.hercules ? 1 : 15);
+    EXPECT_EQ(render(screen(0, 100, 8, TEXT_ROWS)), render(a));
+    EXPECT_EQ(render(screen(last - 7, 100, 8, TEXT_ROWS)), render(a));
+  }
+}
+
 TEST_F(OutputTest, TextLeftOfTheWindowIsShiftedNotCut)
 {
   graph_state.text_left = 100;

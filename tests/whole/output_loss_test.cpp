@@ -267,6 +267,22 @@ TEST(UnreplaceableNames, AreRefusedBeforeTheRun)
   }
 }
 
+// The report's folder, not made yet, nested more deeply than any path can be: telling whether
+// it is the pictures' folder must not run out of stack; the report cannot be written.
+TEST(UnreplaceableNames, ReportFolderNestedBeyondAnyPathEndsWithItsCode)
+{
+  const TempDir dir;
+  std::string deep;
+  for (int level = 0; level < 2040; ++level)
+    deep += "a/";
+  RunOptions options = headless(dir.path);
+  options.env.emplace_back("LSQLAB_REPORT_HTML", deep + "lsqlab-page1.png");
+  const RunResult run = run_lsqlab(options);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, 3) << run.err;
+  EXPECT_NE(run.err.find("lsqlab: cannot write a/a/"), std::string::npos) << run.err;
+}
+
 // Where the window may open, the report cannot take a name its screenshot key may give a
 // shot in the picture folder: the shot told as saved would be overwritten at the run's end.
 // Other names, and those names where no window opens, are the report's to take.

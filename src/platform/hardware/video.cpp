@@ -7,8 +7,6 @@ VideoHardware video;
 void log_bus_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value)
 {
   BusLog* log = video.bus_log;
-  if (!log)
-    return;
   if (log->count < log->capacity)
     log->events[log->count] = BusEvent{op, segment, address, value};
   ++log->count;

@@ -127,6 +127,7 @@ extern VideoHardware video;
 
 // The accesses below are inline: the common cases (no bus log, write mode 0 with rotate 0
 // and the replace function) run in a few instructions, the rest goes to video.cpp.
+// log_bus_access is called only while a bus log is attached.
 void log_bus_access(BusOp op, uint16_t segment, uint16_t address, uint8_t value);
 void ega_write_general(uint16_t offset, uint8_t value);
 

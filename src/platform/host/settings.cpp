@@ -7,10 +7,10 @@
 #include <errno.h>
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
 PlatformSettings platform_settings;
 
@@ -156,7 +156,8 @@ bool parse_decimal_u32(const char* text, uint32_t* out)
 
 // A setting that names one of a few words: the index of the word it names, or -1 when it is
 // unset (the default stays). Any other value ends the run; accepted lists the words.
-int read_choice(const char* name, std::initializer_list<const char*> words, const char* accepted)
+template <std::size_t N>
+int read_choice(const char* name, const char* const (&words)[N], const char* accepted)
 {
   const char* value = setting_value(name, accepted);
   if (!value)
@@ -215,22 +216,37 @@ bool add_path_part(char (&path)[PATH_MAX], const char* part)
 }
 
 // A folder made absolute with its links resolved, into out; a part not made yet (it has no
-// links) is taken by its name. False when that cannot be told.
+// links) is taken by its name. False when that cannot be told. The parts not made yet are cut
+// off the end one by one, in a loop however many there are, until what is left exists.
 bool resolve_folder(const char* folder, char (&out)[PATH_MAX])
 {
-  if (realpath(folder, out))
-    return true;
-  char parent[PATH_MAX];
-  if (errno != ENOENT || std::strcmp(folder, ".") == 0 ||
-      std::snprintf(parent, sizeof parent, "%s", folder) >= static_cast<int>(sizeof parent))
+  char head[PATH_MAX];
+  if (std::snprintf(head, sizeof head, "%s", folder) >= static_cast<int>(sizeof head))
     return false;
-  char* slash = std::strrchr(parent, '/');
-  const char* part = slash ? folder + (slash - parent) + 1 : folder;
-  if (!slash)
-    std::snprintf(parent, sizeof parent, ".");
-  else
-    slash[slash == parent ? 1 : 0] = '\0';  // "/name" has the root above it
-  return resolve_folder(parent, out) && add_path_part(out, part);
+  std::size_t rest = std::strlen(folder);  // folder + rest: the parts cut off
+  while (!realpath(head, out)) {
+    if (errno != ENOENT || std::strcmp(head, ".") == 0)
+      return false;
+    char* slash = std::strrchr(head, '/');
+    rest = slash ? static_cast<std::size_t>(slash - head) + 1 : 0;
+    if (!slash)
+      std::snprintf(head, sizeof head, ".");
+    else
+      slash[slash == head ? 1 : 0] = '\0';  // "/name" has the root above it
+  }
+  if (rest == std::strlen(folder))
+    return true;
+  // The parts cut off, in their order.
+  char part[PATH_MAX];
+  for (const char* at = folder + rest;; ++at) {
+    const std::size_t length = std::strcspn(at, "/");
+    std::snprintf(part, sizeof part, "%.*s", static_cast<int>(length), at);
+    if (!add_path_part(out, part))
+      return false;
+    at += length;
+    if (!*at)
+      return true;
+  }
 }
 
 // The folder of a file's path and its name apart, as the safe writer takes them.

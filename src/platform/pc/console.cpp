@@ -335,7 +335,10 @@ void redraw_text_screen()
 #endif
 }
 
-int16_t next_screen() { return console.screen < INT16_MAX ? static_cast<int16_t>(console.screen + 1) : INT16_MAX; }
+int16_t next_screen()
+{
+  return console.screen < INT16_MAX ? static_cast<int16_t>(console.screen + 1) : int16_t{INT16_MAX};
+}
 
 void redraw_console()
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -27,8 +28,13 @@ uint64_t system_available_bytes()
     char line[256];
     unsigned long long kib = 0;
     bool found = false;
-    while (!found && std::fgets(line, sizeof line, meminfo))
-      found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
+    static constexpr char key[] = "MemAvailable:";
+    while (!found && std::fgets(line, sizeof line, meminfo)) {
+      char* end = nullptr;
+      if (std::strncmp(line, key, sizeof key - 1) == 0)
+        kib = std::strtoull(line + sizeof key - 1, &end, 10);  // saturates, never overflows
+      found = end && end != line + sizeof key - 1;
+    }
     std::fclose(meminfo);
     if (found)
       return static_cast<uint64_t>(kib) * 1024;

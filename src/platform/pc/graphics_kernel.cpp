@@ -187,6 +187,8 @@ int16_t graphresult()
   return result;
 }
 
+// Any code has a text, success and codes of no error too, as the kernel's callers may ask with
+// whatever graphresult gave them; the program itself asks only after a failure.
 const char* grapherrormsg(int16_t code)
 {
   switch (code) {

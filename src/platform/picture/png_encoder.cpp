@@ -345,7 +345,9 @@ uint8_t* put_header_chunks(const PngPicture& picture, uint8_t* p)
 uint8_t* put_image_data(const PngPicture& picture, PngRowSource rows, void* context, uint8_t* out)
 {
   uint8_t scratch[2][PNG_SOURCE_ROW_BYTES_MAX];
-  uint8_t lines[2][1 + PNG_IMAGE_ROW_BYTES_MAX + EXPAND_SLACK_BYTES];  // this row and the one above
+  // This row and the one above, each wholly written before it is read; zeroed all the same,
+  // so that no path can read an unset byte.
+  uint8_t lines[2][1 + PNG_IMAGE_ROW_BYTES_MAX + EXPAND_SLACK_BYTES] = {};
   uint8_t expansion[256][PNG_SCALE_MAX];
   if (picture.scale_x > 1)
     make_expansion(picture.depth, picture.scale_x, expansion);

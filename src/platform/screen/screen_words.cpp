@@ -53,7 +53,12 @@ constexpr CurveWords PAGE_2_WORDS[2] = {curve_words(0), curve_words(1)};
 constexpr const char* PAGE_2_FORMAT = N_("%s: G (%s) and F (%s)");
 constexpr const char* CURVE_COLOR_WORDS[2][2] = {{N_("red"), N_("yellow")}, {N_("dark"), N_("lit")}};
 
-constexpr bool same_text(const char* a, const char* b) { return *a == *b && (!*a || same_text(a + 1, b + 1)); }
+constexpr bool same_text(const char* a, const char* b)
+{
+  for (; *a && *a == *b; ++a, ++b) {
+  }
+  return *a == *b;
+}
 static_assert(same_text(CURVE_COLOR_WORDS[0][0], color_words(CURVE_G_COLOR, 0)) &&
               same_text(CURVE_COLOR_WORDS[0][1], color_words(CURVE_F_COLOR, 0)) &&
               same_text(CURVE_COLOR_WORDS[1][0], color_words(CURVE_G_COLOR, 1)) &&

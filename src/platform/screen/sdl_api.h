@@ -24,6 +24,7 @@
 
 struct SdlApi {
   void* library = nullptr;  // dlopen handle of libSDL2, kept until the process ends
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is a name, declared and pasted
 #define LSQLAB_SDL_POINTER(name) decltype(&SDL_##name) name = nullptr;  // SDL_name
   LSQLAB_SDL_FUNCTIONS(LSQLAB_SDL_POINTER)
 #undef LSQLAB_SDL_POINTER

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,16 +86,24 @@ TEST(Video, EgaOffsetsPastTheSecondPageHoldNothing)
   gc(GC_BIT_MASK, 0x00);  // keep the latches everywhere
   pokeb(EGA_SEGMENT, static_cast<uint16_t>(past - 1), 0);
   EXPECT_EQ(planes_at(static_cast<uint16_t>(past - 1)), (std::array<uint8_t, 4>{}));
+  // The bytes a write one past a plane would reach: the next plane's first byte, and after
+  // the last plane the Hercules memory.
+  const auto memory = std::make_unique<VideoHardware>(video);
   for (const uint16_t at : {past, uint16_t{0xFFFF}}) {
     gc(GC_SET_RESET, 0x0F);
     gc(GC_ENABLE_SET_RESET, 0x0F);
     gc(GC_BIT_MASK, 0xFF);
-    pokeb(EGA_SEGMENT, at, 0xFF);  // must not reach any memory (the sanitizer build checks)
+    pokeb(EGA_SEGMENT, at, 0xFF);  // the plain write
     gc(GC_FUNCTION_SELECT, 0x18);
-    pokeb(EGA_SEGMENT, at, 0xFF);
+    pokeb(EGA_SEGMENT, at, 0xFF);  // the write through a logical function
     gc(GC_FUNCTION_SELECT, 0x00);
+    ega_touch_run(static_cast<uint16_t>(past - 1), 1, 2);  // a run that ends past the memory
+    for (int p = 0; p < 4; ++p)
+      video.ega_planes[p][past - 1] = 0;  // the one byte of the run within memory
   }
   EXPECT_EQ(video.latches[0], 0);
+  EXPECT_EQ(std::memcmp(video.ega_planes, memory->ega_planes, sizeof video.ega_planes), 0);
+  EXPECT_EQ(std::memcmp(video.herc_memory, memory->herc_memory, sizeof video.herc_memory), 0);
 }
 
 TEST(Video, OnlyTheControllerRegistersInUseAreWritten)

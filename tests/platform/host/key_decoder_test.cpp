@@ -132,6 +132,26 @@ TEST(KeyDecoding, TerminalEscAloneWhenNothingFollowsInTime)
   EXPECT_EQ(decode_all("\x1b\xFE[A", -1), (std::vector<int>{X + 72}));
 }
 
+// The edges of what the decoder takes as one key.
+TEST(KeyDecoding, KeysAtTheLimitsOfTheirForms)
+{
+  const std::string params_31(31, ';');
+  const std::string params_32(32, ';');
+  const DecodeCase cases[] = {
+      // The printable range ends at '~': Alt with it is one key, Esc then DEL is two.
+      {"Alt-~ and Esc then DEL", "\x1b~\x1b\x7F", {X + 41, 27, 8}},
+      // A number of any length is an unknown key, also one that would wrap round to F1's 11.
+      {"numbers beyond every key", "\x1b[123456~x\x1b[4294967307~y", {27, 'x', 27, 'y'}},
+      // 32 bytes after "Esc [" make a sequence; a 33rd is a key of its own.
+      {"a final byte as the 32nd byte", "\x1b[" + params_31 + "A", {X + 72}},
+      {"a final byte as the 33rd byte", "\x1b[" + params_32 + "A", {27, 'A'}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode_all(c.bytes, ESCAPE_WAIT_MS), c.keys) << c.what;
+    EXPECT_EQ(decode_all(c.bytes, -1), c.keys) << c.what << ", on a pipe";
+  }
+}
+
 // getch over a pipe: an extended key is 0 then its code; after the end every wait gives 13.
 TEST(KeyDecoding, GetchOverAPipe)
 {

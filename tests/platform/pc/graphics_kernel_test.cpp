@@ -74,10 +74,10 @@ TEST_F(Kernel, InitgraphPassesOnTheScreensError)
 TEST_F(Kernel, ErrorCodesHaveTheirOwnTexts)
 {
   std::set<std::string> texts;
-  for (int16_t code :
-       {grNoInitGraph, grInvalidDriver, grInvalidMode, grNoDisplay, grPictureDirectory, grInvalidTextStyle})
+  for (int16_t code : {grOk, grNoInitGraph, grInvalidDriver, grInvalidMode, grNoDisplay, grPictureDirectory,
+                       grInvalidTextStyle, int16_t{-99}})
     texts.insert(grapherrormsg(code));
-  EXPECT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts.size(), 8u);
   EXPECT_STREQ(grapherrormsg(grNoDisplay), "no display for the graphics window");
   EXPECT_STREQ(grapherrormsg(grPictureDirectory), "the picture directory cannot be written");
 }
