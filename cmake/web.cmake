@@ -38,12 +38,14 @@ add_custom_command(
   COMMENT "Drawing the site's icons")
 
 # The program's message catalogues as a script, so that the page shows the module's words
-# in the same translations as the program.
+# (the screens' and the waits', the usage's exit codes) in the same translations as the
+# program: the messages of the sources those words come from.
+set(WEB_CATALOGUE_SOURCES src/platform/screen/screen_words.cpp,src/platform/host/command_line.cpp)
 file(GLOB TRANSLATIONS CONFIGURE_DEPENDS po/*.po)
 set(WEB_CATALOGUE_MAKER ${PROJECT_SOURCE_DIR}/tools/web_catalogue.js)
 add_custom_command(
   OUTPUT ${SITE_DIR}/catalogue.js
-  COMMAND node ${WEB_CATALOGUE_MAKER} ${SITE_DIR}/catalogue.js ${TRANSLATIONS}
+  COMMAND node ${WEB_CATALOGUE_MAKER} ${SITE_DIR}/catalogue.js ${WEB_CATALOGUE_SOURCES} ${TRANSLATIONS}
   DEPENDS ${WEB_CATALOGUE_MAKER} ${TRANSLATIONS}
   COMMENT "Writing the page's catalogue of the program's words")
 
