@@ -37,6 +37,18 @@ add_custom_command(
   DEPENDS web_icons
   COMMENT "Drawing the site's icons")
 
+# The program's message catalogues as a script, so that the page shows the module's words
+# (the screens' and the waits', the usage's exit codes) in the same translations as the
+# program: the messages of the sources those words come from.
+set(WEB_CATALOGUE_SOURCES src/platform/screen/screen_words.cpp,src/platform/host/command_line.cpp)
+file(GLOB TRANSLATIONS CONFIGURE_DEPENDS po/*.po)
+set(WEB_CATALOGUE_MAKER ${PROJECT_SOURCE_DIR}/tools/web_catalogue.js)
+add_custom_command(
+  OUTPUT ${SITE_DIR}/catalogue.js
+  COMMAND node ${WEB_CATALOGUE_MAKER} ${SITE_DIR}/catalogue.js ${WEB_CATALOGUE_SOURCES} ${TRANSLATIONS}
+  DEPENDS ${WEB_CATALOGUE_MAKER} ${TRANSLATIONS}
+  COMMENT "Writing the page's catalogue of the program's words")
+
 # The page's files beside the module, then the service worker with the list of them all and
 # a cache named by their content.
 file(GLOB PAGE_FILES CONFIGURE_DEPENDS web/*)
@@ -45,5 +57,5 @@ add_custom_target(web_page ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PAGE_FILES} ${SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -DSITE_DIR=${SITE_DIR} -DWORKER=${PROJECT_SOURCE_DIR}/web/service-worker.js
           -P ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
-  DEPENDS ${PAGE_FILES} ${WEB_ICONS} web/service-worker.js cmake/web_site.cmake lsqlab
+  DEPENDS ${PAGE_FILES} ${WEB_ICONS} ${SITE_DIR}/catalogue.js web/service-worker.js cmake/web_site.cmake lsqlab
   COMMENT "Laying out the page beside the module")

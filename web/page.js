@@ -53,17 +53,37 @@
     return Object.values(values).includes(undefined) ? null : russian.replace(/\{(\w+)\}/g, (all, name) => values[name]);
   }
 
-  // A word of the program, which the module gives in English: a whole entry of WORDS.program,
-  // or one with colours in it (page 2's curves) in the colours' words.
-  const programFinders = Object.entries(WORDS.program).filter(([english]) => english.includes('{')).map(finder);
+  // A word of the program, which the module gives in English, in the program's own message
+  // catalogue (CATALOGUE, made from its translations): a whole message, or a message whose %s
+  // places hold other messages (page 2's words with its curves' colours). The English where the
+  // catalogue has no words for it.
+  const escaped = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const composedFinders = {};
+  function composedIn(messages) {
+    return Object.entries(messages)
+      .filter(([english, translated]) => english.includes('%s') && !/%[^s]/.test(english + translated))
+      .map(([english, translated]) => ({ find: new RegExp('^' + english.split('%s').map(escaped).join('(.+?)') + '$'), translated }));
+  }
   function programWord(text) {
-    if (language === 'en') return text;
-    if (text in WORDS.program) return WORDS.program[text];
-    for (const programFinder of programFinders) {
-      const found = programFinder.find.exec(text);
-      if (found && found[0] === text) return russianOf(programFinder, found) || text;
+    const messages = CATALOGUE[language];
+    if (!messages) return text;
+    if (text in messages) return messages[text];
+    composedFinders[language] ||= composedIn(messages);
+    for (const { find, translated } of composedFinders[language]) {
+      const parts = (find.exec(text) || []).slice(1);
+      if (parts.length && parts.every((part) => part in messages)) return translated.replace(/%s/g, () => messages[parts.shift()]);
     }
     return text;
+  }
+  // The words of each exit code in the page's language: the module's table, which ends its
+  // usage, or the same table at the end of the catalogue's translation of that usage.
+  const exitTable = (lines) => Object.fromEntries([...lines.matchAll(/^ +(\d+) +(.+)$/gm)].map(([, code, words]) => [code, words]));
+  function exitWordsShown() {
+    const messages = CATALOGUE[language] || {};
+    const usage = exitLines && Object.keys(messages).find((english) => english.endsWith(exitLines));
+    if (!usage) return exitWords;
+    const count = exitLines.split('\n').length;
+    return { ...exitWords, ...exitTable(messages[usage].split('\n').slice(-count).join('\n')) };
   }
   const capital = (text) => text && text[0].toUpperCase() + text.slice(1);
 
@@ -98,7 +118,8 @@
   let summary = '';        // its words
   let picture = null;      // the PNG of the page shown in display form, from the module's encoder
   const pictures = [];     // those of plot pages 1 and 2 once shown, for the end of the run
-  let exitWords = {};      // the module's words for each exit code
+  let exitLines = '';      // the module's table of exit codes, a line for each
+  let exitWords = {};      // its words for each code
   let state = { status: 'starting' };  // what the status line says, in words of any language
   let ending = null;       // the end of the run, for the result line
   let columns = { first: 0, count: 80 };  // the columns of the screen in the pane that are in use
@@ -152,7 +173,8 @@
   function showResult() {
     if (!ending) return;
     const { code, report, problem } = ending;
-    let words = code in exitWords ? word('exit', { words: programWord(exitWords[code]), code }) : word('exitOther', { code });
+    const exitWordsNow = exitWordsShown();
+    let words = code in exitWordsNow ? word('exit', { words: exitWordsNow[code], code }) : word('exitOther', { code });
     if (code === 5 && report) words = word('shortage');
     else if (code === 5 && lastKey === CTRL_C) words = word('stopped');
     if (code === null) words = '';
@@ -385,8 +407,8 @@
         $('columns').textContent = '';
       },
       exitWords: (lines) => {
-        exitWords = {};
-        for (const [, code, words] of lines.matchAll(/^ +(\d+) +(.+)$/gm)) exitWords[code] = words;
+        exitLines = lines;
+        exitWords = exitTable(lines);
       },
       waitKey: (words, what, resume) => {
         flush();

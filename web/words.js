@@ -1,9 +1,8 @@
-// Every word the page shows, in English and Russian, in one table. `page` holds the page's
-// own words by name ({name} marks a value put in); `program` holds the program's own words
-// (the screens, the waits, the exit codes), which the module hands over in English, by that
-// English text, as a message catalogue pairs them (page 2's with its curves' colours put in,
-// {color…}); `plotPage` the pieces the module makes a plot page's description of, with the
-// colours it names.
+// Every word the page has of its own, in English and Russian, in one table. `page` holds the
+// page's words by name ({name} marks a value put in); `plotPage` the pieces the module makes a
+// plot page's description of, with the colours it names. The program's words (the screens,
+// the waits, the exit codes), which the module hands over in English, come from its message
+// catalogue instead (catalogue.js).
 'use strict';
 const WORDS = {
   page: {
@@ -42,19 +41,6 @@ const WORDS = {
       ru: '{screen}: коэффициенты C равны {c0} и {c1}; среднеквадратичное отклонение {deviation}.',
     },
     tabulation: { en: '{screen}: G(x) and F(x) tabulated for x from {from} to {to}.', ru: '{screen}: G(x) и F(x) в таблице для x от {from} до {to}.' },
-  },
-  program: {
-    'report 1 of 2': 'отчёт 1 из 2',
-    'report 2 of 2': 'отчёт 2 из 2',
-    'plot page 1 of 2': 'страница графика 1 из 2',
-    'plot page 2 of 2: G ({colorG}) and F ({colorF})': 'страница графика 2 из 2: G ({colorG}) и F ({colorF})',
-    'any key continues, Ctrl-C quits': 'любая клавиша — дальше, Ctrl-C — выход',
-    'normal end': 'нормальное завершение',
-    'graphics could not start or was lost': 'графика не запустилась или была потеряна',
-    'a bad setting or argument, or an unusable picture directory': 'неверная настройка или аргумент, или непригодный каталог рисунков',
-    'an output (report or picture) could not be written': 'вывод (отчёт или рисунок) не удалось записать',
-    'Ctrl-C at a key wait, or a memory shortage (the report is in sorry.inf)': 'Ctrl-C при ожидании клавиши или нехватка памяти (отчёт в sorry.inf)',
-    'the decomposition failed': 'разложение не удалось',
   },
   plotPage: {
     // In the order the module puts them; {name} marks a value, a colour when it is {color…}.

@@ -744,7 +744,7 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
     return { lang: document.documentElement.lang, continue: $('continue').textContent, pane: $('console').lang,
       region: $('announce').lang, status: $('status').textContent, choice: $('language').value };
   })()`);
-  const WORDS = { en: { continue: 'Continue', status: /^Report 1 of 2 — any key continues, Ctrl-C quits$/ }, ru: { continue: 'Дальше', status: /^Отчёт 1 из 2 — любая клавиша — дальше, Ctrl-C — выход$/ } };
+  const WORDS = { en: { continue: 'Continue', status: /^Report 1 of 2 — any key continues, Ctrl-C quits$/ }, ru: { continue: 'Дальше', status: /^Отчёт 1 из 2 — любая клавиша продолжает, Ctrl-C завершает$/ } };
   try {
     for (const [preferred, query, expected] of [
       ['ru-RU,ru,en', '', 'ru'], ['en-US,en', '', 'en'], ['de,ru', '', 'en'],
@@ -793,11 +793,28 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
     await choose('en');
     assert.deepEqual(await described(), { lang: 'en', label: 'Plot page 1 of 2: the fitted model F (lit) with the 11 samples (dark rings); x from 0 to 10, y from 0.16 to 0.3' + model });
     for (const line of statuses) assert.doesNotMatch(line, /\b(report|plot|page|waiting|key|normal|end)\b/i, line);
-    assert.equal(statuses[3], 'Страница графика 2 из 2: G (красный) и F (жёлтый) — любая клавиша — дальше, Ctrl-C — выход');
+    assert.equal(statuses[3], 'График 2 из 2: G (красная) и F (жёлтая) — любая клавиша продолжает, Ctrl-C завершает');
     assert.equal(statuses[4], 'Работа завершена: нормальное завершение (код выхода 0).');
   } finally {
     await page.preferLanguages('en-US,en');
   }
+});
+
+test('the program\'s words on the page are the translations of its message catalogue', async (t) => {
+  if (skipReason) return t.skip(skipReason);
+  // The wait words' Russian as po/ru.po has it, read here from the .po itself.
+  const po = fs.readFileSync(path.join(__dirname, '..', '..', 'po', 'ru.po'), 'utf8');
+  const translation = /\nmsgid "any key continues, Ctrl-C quits"\nmsgstr "(.+)"\n/.exec(po)[1];
+  const choose = (language) => page.evaluate(`(() => { const s = document.getElementById('language'); s.value = '${language}'; s.dispatchEvent(new Event('change')); })()`);
+  await start('lang=ru');
+  await untilWait(1);
+  assert.equal(await status(), `Отчёт 1 из 2 — ${translation}`);
+  // A changed catalogue changes the page's words: they are read from it, not kept twice.
+  await page.evaluate(`CATALOGUE.ru['any key continues, Ctrl-C quits'] = 'клавиша из каталога'; CATALOGUE.ru['report 1 of 2'] = 'экран из каталога'`);
+  await choose('en');
+  assert.equal(await status(), 'Report 1 of 2 — any key continues, Ctrl-C quits');
+  await choose('ru');
+  assert.equal(await status(), 'Экран из каталога — клавиша из каталога');
 });
 
 test('axe finds no violation at any screen, on a phone upright and sideways and on a desktop', async (t) => {
