@@ -26,7 +26,7 @@ const WORDS = {
     language: { en: 'Language', ru: 'Язык' },
     sorry: { en: 'Download sorry.inf', ru: 'Скачать sorry.inf' },
     screen: { en: 'Program screen: type or tap here to answer the key waits', ru: 'Экран программы: нажмите клавишу или коснитесь, чтобы ответить на ожидание' },
-    plotPage: { en: 'Plot page', ru: 'Страница графика' },
+    plotPage: { en: 'Plot page', ru: 'График' },
     starting: { en: 'Starting…', ru: 'Запуск…' },
     running: { en: 'Running…', ru: 'Работает…' },
     waiting: { en: '{screen} — {what}', ru: '{screen} — {what}' },
@@ -45,7 +45,7 @@ const WORDS = {
   plotPage: {
     // In the order the module puts them; {name} marks a value, a colour when it is {color…}.
     pieces: [
-      ['Plot page {page} of 2: ', 'Страница графика {page} из 2: '],
+      ['Plot page {page} of 2: ', 'График {page} из 2: '],
       ['no curve', 'кривых нет'],
       ['the interpolant G ({colorG}) and the model F ({colorF})', 'интерполянт G ({colorG}) и модель F ({colorF})'],
       ['the interpolant G ({colorG})', 'интерполянт G ({colorG})'],

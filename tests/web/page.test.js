@@ -766,8 +766,8 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
     const described = () => page.evaluate('(({ lang }, label) => ({ lang, label }))(document.getElementById("screen"), document.getElementById("screen").getAttribute("aria-label"))');
     const model = '; F(x) = -0.1162 + 0.2797·atan(x + 1.5708).';
     const PAGES = {
-      3: 'Страница графика 1 из 2: подобранная модель F (жёлтый), 11 исходных значений (кольца: пурпурный); x от 0 до 10, y от 0.16 до 0.3' + model,
-      4: 'Страница графика 2 из 2: интерполянт G (красный) и модель F (жёлтый), 11 исходных значений (кольца: пурпурный); x от 0 до 10, y от 0.14 до 0.3' + model,
+      3: 'График 1 из 2: подобранная модель F (жёлтый), 11 исходных значений (кольца: пурпурный); x от 0 до 10, y от 0.16 до 0.3' + model,
+      4: 'График 2 из 2: интерполянт G (красный) и модель F (жёлтый), 11 исходных значений (кольца: пурпурный); x от 0 до 10, y от 0.14 до 0.3' + model,
     };
     await page.preferLanguages('ru');
     await start('');
@@ -789,7 +789,7 @@ test('the page\'s words in the browser\'s language or the address\'s, the report
     const choose = (language) => page.evaluate(`(() => { const s = document.getElementById('language'); s.value = '${language}'; s.dispatchEvent(new Event('change')); })()`);
     await start('adapter=hercules');
     await advanceTo(3);
-    assert.deepEqual(await described(), { lang: 'ru', label: 'Страница графика 1 из 2: подобранная модель F (светлый), 11 исходных значений (кольца: тёмный); x от 0 до 10, y от 0.16 до 0.3' + model });
+    assert.deepEqual(await described(), { lang: 'ru', label: 'График 1 из 2: подобранная модель F (светлый), 11 исходных значений (кольца: тёмный); x от 0 до 10, y от 0.16 до 0.3' + model });
     await choose('en');
     assert.deepEqual(await described(), { lang: 'en', label: 'Plot page 1 of 2: the fitted model F (lit) with the 11 samples (dark rings); x from 0 to 10, y from 0.16 to 0.3' + model });
     for (const line of statuses) assert.doesNotMatch(line, /\b(report|plot|page|waiting|key|normal|end)\b/i, line);
