@@ -25,6 +25,23 @@ struct Case {
   std::string keys;
 };
 
+// Every field of the parse against the case.
+void expect_parsed(const Case& c)
+{
+  SCOPED_TRACE(c.what);
+  const TerminalAnswers a = parse(c.bytes);
+  EXPECT_EQ(a.primary_seen, c.primary_seen);
+  EXPECT_EQ(a.sixel, c.sixel);
+  EXPECT_EQ(a.kitty, c.kitty);
+  EXPECT_EQ(a.area_width, c.area_width);
+  EXPECT_EQ(a.area_height, c.area_height);
+  EXPECT_EQ(a.cell_width, c.cell_width);
+  EXPECT_EQ(a.cell_height, c.cell_height);
+  EXPECT_EQ(a.sixel_width_max, c.sixel_width);
+  EXPECT_EQ(a.sixel_height_max, c.sixel_height);
+  EXPECT_EQ(keys(a), c.keys);
+}
+
 TEST(TerminalAnswers, WhatTerminalsAnswer)
 {
   const std::string kitty_ok = "\x1b_Gi=31;OK\x1b\\";
@@ -39,20 +56,8 @@ TEST(TerminalAnswers, WhatTerminalsAnswer)
       {"sixel geometry refused", "\x1b[?2;3;0S\x1b[?63;4c", 1, 1, 0, 0, 0, 0, 0, 0, 0, ""},
       {"silent", "", 0, 0, 0, 0, 0, 0, 0, 0, 0, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const TerminalAnswers a = parse(c.bytes);
-    EXPECT_EQ(a.primary_seen, c.primary_seen);
-    EXPECT_EQ(a.sixel, c.sixel);
-    EXPECT_EQ(a.kitty, c.kitty);
-    EXPECT_EQ(a.area_width, c.area_width);
-    EXPECT_EQ(a.area_height, c.area_height);
-    EXPECT_EQ(a.cell_width, c.cell_width);
-    EXPECT_EQ(a.cell_height, c.cell_height);
-    EXPECT_EQ(a.sixel_width_max, c.sixel_width);
-    EXPECT_EQ(a.sixel_height_max, c.sixel_height);
-    EXPECT_EQ(keys(a), c.keys);
-  }
+  for (const Case& c : cases)
+    expect_parsed(c);
 }
 
 // A size that is zero, negative (a minus sign is no parameter byte), huge or overflowing is no
@@ -75,17 +80,8 @@ TEST(TerminalAnswers, BadSizesAndBrokenAnswersAreNoAnswer)
        "\x01"
        "4c"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const TerminalAnswers a = parse(c.bytes);
-    EXPECT_EQ(a.primary_seen, c.primary_seen);
-    EXPECT_EQ(a.sixel, c.sixel);
-    EXPECT_EQ(a.kitty, c.kitty);
-    EXPECT_EQ(a.area_width, c.area_width);
-    EXPECT_EQ(a.cell_width, c.cell_width);
-    EXPECT_EQ(a.sixel_width_max, c.sixel_width);
-    EXPECT_EQ(keys(a), c.keys);
-  }
+  for (const Case& c : cases)
+    expect_parsed(c);
 }
 
 // Keys typed before, between and after the answers stay keys, in order, escape sequences and

@@ -153,6 +153,14 @@ std::function<bool(const std::string&)> at_plot_page(int page, const char* adapt
   };
 }
 
+// A run through its text waits and the answers, to the wait at EGA plot page 1.
+void answer_up_to_plot_page_1(PtyRun* run, const FakeTerminal& terminal)
+{
+  ASSERT_GT(run->pid, 0);
+  ASSERT_NO_FATAL_FAILURE(answer_queries(run, terminal));
+  ASSERT_TRUE(wait_for_key_wait(run, at_plot_page(1, "ega"))) << run->output;
+}
+
 // The picture last drawn, decoded, compared with the page's file: 4:3 within 3 %, inside the
 // pixel area less one text row, the page's colours at the centres of its pixels.
 void expect_page_shown(const std::string& out, const FakeTerminal& terminal, const std::string& page_file)
@@ -241,9 +249,7 @@ TEST(ScreenTerminal, AResizeDrawsThePageAgainAtTheNewSize)
     SCOPED_TRACE(terminal.what);
     const std::string dir = make_temp_dir();
     PtyRun run = start_fake(terminal, dir);
-    ASSERT_GT(run.pid, 0);
-    ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
-    ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
+    ASSERT_NO_FATAL_FAILURE(answer_up_to_plot_page_1(&run, terminal));
     FakeTerminal resized = terminal;
     resized.size.ws_row = static_cast<unsigned short>(terminal.size.ws_row * 5 / 4);
     resized.size.ws_col = static_cast<unsigned short>(terminal.size.ws_col * 5 / 4);
@@ -274,9 +280,7 @@ TEST(ScreenTerminal, AResizeWithoutPicturesDrawsTheWaitsLineAgain)
   const FakeTerminal& terminal = terminal_named("a plain xterm");
   const std::string dir = make_temp_dir();
   PtyRun run = start_fake(terminal, dir);
-  ASSERT_GT(run.pid, 0);
-  ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
-  ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
+  ASSERT_NO_FATAL_FAILURE(answer_up_to_plot_page_1(&run, terminal));
   const size_t before = run.output.size();
   const winsize larger = {30, 100, 0, 0};
   ASSERT_EQ(ioctl(run.master, TIOCSWINSZ, &larger), 0);  // SIGWINCH to the program
@@ -296,9 +300,7 @@ TEST(ScreenTerminal, StopAndContinueDrawAgainAndCtrlCTakesThePictureOff)
   const FakeTerminal& terminal = terminal_named("xterm -ti vt340");
   const std::string dir = make_temp_dir();
   PtyRun run = start_fake(terminal, dir, {"ega", "auto", true});
-  ASSERT_GT(run.pid, 0);
-  ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
-  ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
+  ASSERT_NO_FATAL_FAILURE(answer_up_to_plot_page_1(&run, terminal));
   const size_t before_stop = run.output.size();
   ASSERT_EQ(write(run.master, "\x1a", 1), 1);  // Ctrl-Z
   ASSERT_TRUE(wait_for_group_stopped(&run));
@@ -325,9 +327,7 @@ TEST(ScreenTerminal, AFatalSignalAtAPlotPageTakesThePictureOff)
   const FakeTerminal& terminal = terminal_named("kitty");
   const std::string dir = make_temp_dir();
   PtyRun run = start_fake(terminal, dir);
-  ASSERT_GT(run.pid, 0);
-  ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
-  ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
+  ASSERT_NO_FATAL_FAILURE(answer_up_to_plot_page_1(&run, terminal));
   const size_t before = run.output.size();
   kill(run.pid, SIGTERM);
   const int status = wait_for_end(&run);
@@ -347,9 +347,7 @@ TEST(ScreenTerminal, AShortageTakesThePictureOffBeforeItsBanner)
   terminal.env.emplace_back("LSQLAB_HEAP_FAIL_AT", "50");  // the last label of page 2
   const std::string dir = make_temp_dir();
   PtyRun run = start_fake(terminal, dir);
-  ASSERT_GT(run.pid, 0);
-  ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
-  ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
+  ASSERT_NO_FATAL_FAILURE(answer_up_to_plot_page_1(&run, terminal));
   ASSERT_EQ(write(run.master, "\r", 1), 1);
   const int status = wait_for_end(&run);
   ASSERT_TRUE(WIFEXITED(status));
@@ -403,9 +401,7 @@ TEST(ScreenTerminal, LateAnswersAreNoKeys)
   for (const auto& c : cases) {
     const std::string dir = make_temp_dir();
     PtyRun run = start_fake(terminal, dir);
-    ASSERT_GT(run.pid, 0);
-    ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal));
-    ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
+    ASSERT_NO_FATAL_FAILURE(answer_up_to_plot_page_1(&run, terminal));
     const std::string typed = late + c.keys;
     ASSERT_EQ(write(run.master, typed.data(), c.pause_at), static_cast<ssize_t>(c.pause_at));
     usleep(200000);
@@ -426,9 +422,7 @@ TEST(ScreenTerminal, TerminalModeShowsOnlyAndF12SavesTheShown)
 {
   const std::string dir = make_temp_dir();
   PtyRun run = start_fake(terminal_named("xterm -ti vt340"), dir, {"ega", "terminal"});
-  ASSERT_GT(run.pid, 0);
-  ASSERT_NO_FATAL_FAILURE(answer_queries(&run, terminal_named("xterm -ti vt340")));
-  ASSERT_TRUE(wait_for_key_wait(&run, at_plot_page(1, "ega"))) << run.output;
+  ASSERT_NO_FATAL_FAILURE(answer_up_to_plot_page_1(&run, terminal_named("xterm -ti vt340")));
   EXPECT_EQ(run.output.find(" written to "), std::string::npos);
   ASSERT_EQ(write(run.master, "\x1b[24~", 5), 5);
   // The status line says so, cut to the terminal's 80 columns.

@@ -397,19 +397,31 @@ TEST_F(Window, FullScreenWithoutAWindowManagerIsRefusedOnceAndThePageStaysWhole)
   EXPECT_EQ(probe.errors.find(refusal), probe.errors.rfind(refusal)) << probe.errors;
 }
 
+// A server of its own with openbox on it, for what only a window manager does; both stopped
+// after each test, also one that failed half way.
+class WindowManager : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    if (!xvfb_start(&server))
+      GTEST_SKIP() << "Xvfb could not be started";
+    if (!xvfb_start_window_manager(server, &manager))
+      GTEST_SKIP() << "openbox could not be started";
+  }
+  void TearDown() override
+  {
+    xvfb_stop_window_manager(&manager);
+    xvfb_stop(&server);
+  }
+  XvfbServer server;
+  Process manager;
+};
+
 // Under a window manager (openbox, on a server of its own) F11 and Alt+Enter each switch to
 // full screen, where the page fills the 4:3 screen, and back, where the window has the size
 // it had before and shows the page whole.
-TEST(WindowManager, FullScreenInAndOutByF11AndAltEnter)
+TEST_F(WindowManager, FullScreenInAndOutByF11AndAltEnter)
 {
-  XvfbServer server;
-  if (!xvfb_start(&server))
-    GTEST_SKIP() << "Xvfb could not be started";
-  Process manager;
-  if (!xvfb_start_window_manager(server, &manager)) {
-    xvfb_stop(&server);
-    GTEST_SKIP() << "openbox could not be started";
-  }
   Process probe = start_child(key_probe_path(), {"1", "screen"}, server, {{"LSQLAB_SCREEN", "window"}});
   const unsigned long window = xvfb_find_window(server, title_pattern(1), TIMEOUT_MS);
   ASSERT_NE(window, 0u);
@@ -443,22 +455,12 @@ TEST(WindowManager, FullScreenInAndOutByF11AndAltEnter)
   EXPECT_TRUE(xvfb_send_keys(server, window, "Return"));
   EXPECT_EQ(finish_child(&probe), 0) << probe.errors;
   EXPECT_EQ(probe.output, "open 0\nready\n13\n");
-  xvfb_stop_window_manager(&manager);
-  xvfb_stop(&server);
 }
 
 // Alt+F4 under a window manager closes the window as its close button does: the run ends with
 // 5 and its own line, and no library says a word on standard error.
-TEST(WindowManager, AltF4EndsTheRunWithItsOwnLine)
+TEST_F(WindowManager, AltF4EndsTheRunWithItsOwnLine)
 {
-  XvfbServer server;
-  if (!xvfb_start(&server))
-    GTEST_SKIP() << "Xvfb could not be started";
-  Process manager;
-  if (!xvfb_start_window_manager(server, &manager)) {
-    xvfb_stop(&server);
-    GTEST_SKIP() << "openbox could not be started";
-  }
   const std::string dir = make_temp_dir();
   Process run = start_child(LSQLAB_EXE, {}, server, {{"LSQLAB_SCREEN", "window"}, {"LSQLAB_PNG_DIR", dir}});
   const unsigned long window = xvfb_find_window(server, title_pattern(1), TIMEOUT_MS);
@@ -469,8 +471,6 @@ TEST(WindowManager, AltF4EndsTheRunWithItsOwnLine)
   ASSERT_EQ(run.errors.empty() ? '\0' : run.errors.back(), '\n') << run.errors;
   for (size_t at = 0; at < run.errors.size(); at = run.errors.find('\n', at) + 1)
     EXPECT_EQ(run.errors.compare(at, 8, "lsqlab: "), 0) << run.errors;
-  xvfb_stop_window_manager(&manager);
-  xvfb_stop(&server);
   remove_tree(dir);
 }
 
